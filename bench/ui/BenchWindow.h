@@ -34,7 +34,7 @@ inline std::unique_ptr<TFormMain> OpenPaintingWindow(int width, int height, std:
     auto form = MakeMainWindow(options, TWindowPanels::None());
     form->OnTerminate = [] {};
     form->show();
-    form->SetClientDimensions(width, height);
+    form->Display().SetClientDimensions(width, height);
     const auto ready = TClock::now() + std::chrono::seconds(60);
     while (!form->Session() && TClock::now() < ready) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (form->Session()) return form;

@@ -44,11 +44,11 @@ std::unique_ptr<TFormMain> OpenWindowWithPaperPanels(std::string& error)
     auto form = MakeMainWindow(options, panels);
     form->OnTerminate = [] {};
     form->show();
-    form->SetClientDimensions(1920, 1080);
+    form->Display().SetClientDimensions(1920, 1080);
     const auto ready = TClock::now() + std::chrono::seconds(60);
-    while ((!form->Session() || !form->PaperMatPanel() || !form->PaperOpPanel()) && TClock::now() < ready)
+    while ((!form->Session() || !form->Tools().PaperMatPanel() || !form->Tools().PaperOpPanel()) && TClock::now() < ready)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (form->Session() && form->PaperMatPanel() && form->PaperOpPanel()) return form;
+    if (form->Session() && form->Tools().PaperMatPanel() && form->Tools().PaperOpPanel()) return form;
     error = "no painting with its paper panels within 60 s";
     return nullptr;
 }
@@ -62,9 +62,9 @@ void BM_BoundaryDarkeningDrag(benchmark::State& state)
         return;
     }
     TFormMain& form = *window;
-    form.ShowPaperMatWindow();
+    form.Tools().ShowPaperMatWindow();
     ProcessEventsFor(500);
-    auto* slider = dynamic_cast<TValueWidget*>(form.PaperMatPanel()->Binder().WidgetOf(TSettingId::sFrameImageSlider_Boundary_Darkening));
+    auto* slider = dynamic_cast<TValueWidget*>(form.Tools().PaperMatPanel()->Binder().WidgetOf(TSettingId::sFrameImageSlider_Boundary_Darkening));
     TScreenCache* cache = form.ScreenCaching();
     if (!slider || !cache) {
         state.SkipWithError("no slider or no screen cache");
@@ -118,9 +118,9 @@ void BM_MoistureViewShareOfAFrame(benchmark::State& state)
         return;
     }
     TFormMain& form = *window;
-    form.ShowPaperOpWindow();
+    form.Tools().ShowPaperOpWindow();
     ProcessEventsFor(500);
-    TThumbMoisture* view = form.PaperOpPanel()->MoistureView();
+    TThumbMoisture* view = form.Tools().PaperOpPanel()->MoistureView();
     if (!view || !view->isVisible()) {
         state.SkipWithError("the moisture view does not show");
         return;

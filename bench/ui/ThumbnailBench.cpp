@@ -80,10 +80,10 @@ void BM_ThumbnailWorkAgainstFrames(benchmark::State& state)
     form.UpdateAllCache();
 
     // The list shown, the navigator shown in "Real-time".
-    form.ShowLayersWindow();
-    TFrLayers* list = form.LayersPanel();
+    form.Tools().ShowLayersWindow();
+    TFrLayers* list = form.Tools().LayersPanel();
     form.Commands().Action("Action_Show_WholeView")->trigger();
-    TNavigator* navigator = form.Navigator();
+    TNavigator* navigator = form.Tools().Navigator();
     if (!list || !navigator || !navigator->Window()) {
         state.SkipWithError("no layers list or navigator");
         form.PopPauseGPU();

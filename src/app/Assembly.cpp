@@ -516,7 +516,7 @@ void TAssembly::BindProgramActions()
         devices.Joystick = &window.InputManager().Joystick;
         devices.Gravity = &window.InputManager().GravitySensor;
         devices.JoystickEnabled = [&window] { return window.InputManager().Joystick.Enabled(); };
-        devices.SetJoystickEnabled = [&window](bool on) { window.SetJoystickUserEnabled(on); };
+        devices.SetJoystickEnabled = [&window](bool on) { window.Devices().SetJoystickUserEnabled(on); };
         devices.OpenShortcutSetup = [&window] { window.Commands().RunAction(QStringLiteral("Action_Shortcut_Setup")); };
         ShowSystemInfoDialog(FConsole.get(), &window, &MainConfigStore().Ini(), FUserData.get(), devices);
         window.SetPauseForDialogInteraction(false);

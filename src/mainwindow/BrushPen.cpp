@@ -120,7 +120,7 @@ void BindBrushPen(TFormMain& w)
             Qt::QueuedConnection);
     };
     w.InputManager().ProcessExtraDevice = [&pen] { return pen.Enabled() && pen.ProcessInput(); };
-    w.OnPauseSystem.push_back([&pen](bool paused, bool) { pen.SetPaused(paused); });
+    w.Display().OnPauseSystem.push_back([&pen](bool paused, bool) { pen.SetPaused(paused); });
 
     // Screen pixels of a contact to the canvas's.
     auto client = [&w](const TContactData& c) {
@@ -358,7 +358,7 @@ void BindBrushPen(TFormMain& w)
     // Contacts over the colour panel are the mouse's there: the cursor moves, the left button
     // presses and releases on the widget under it.
     pen.OnCheckOnGUI = [&w](int x, int y) {
-        TFrColors* colors = w.ColorPanel();
+        TFrColors* colors = w.Tools().ColorPanel();
         if (!colors || !colors->isVisible()) return false;
         return colors->rect().contains(colors->mapFromGlobal(QPoint(x, y)));
     };
@@ -375,7 +375,7 @@ void BindBrushPen(TFormMain& w)
     pen.OnGUIButton = [&w, pressed](bool down) {
         const QPointF global = QCursor::pos();
         QWidget* target = down ? QApplication::widgetAt(QCursor::pos()) : pressed->data();
-        TFrColors* colors = w.ColorPanel();
+        TFrColors* colors = w.Tools().ColorPanel();
         if (down && (!target || !colors || (target != colors && !colors->isAncestorOf(target)))) return;
         *pressed = down ? target : nullptr;
         if (!target) return;

@@ -122,7 +122,7 @@ void BindDialAndCapture(TFormMain& window)
     TColorCapturer& capturer = input.ColorCapturer;
     capturer.OnFileChanged = [&window] { window.ResetIdle(); };
     capturer.OnCapture = [&window, &capturer](int r, int g, int b) {
-        TFrColors* colors = window.ColorPanel();
+        TFrColors* colors = window.Tools().ColorPanel();
         auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings);
         if (settings && settings->UserLevel() == 0) settings->SetUserLevel(1);
         if (!colors) return;

@@ -601,7 +601,7 @@ void TMainCommands::TakeLayerColours()
     }
     if (layers.Count() == 0) return;
     const TColor active = layers.ActiveLayer().PaintLayerInfo.LayerColor;
-    if (TFrColors* panel = FForm.ColorPanel()) panel->ChooseColor(active);
+    if (TFrColors* panel = FForm.Tools().ColorPanel()) panel->ChooseColor(active);
     else s->Head().BrushLoading->UpdateDepositColorFromColor(active);
 }
 
@@ -698,7 +698,7 @@ bool TMainCommands::InputHexColor(const std::string& hex)
     MakeCurrent();
     const TColor32 c = 0xFF000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
     // The brush paints what the colour panel loads into it: the colour becomes the panel's.
-    if (TFrColors* panel = FForm.ColorPanel()) panel->ChooseColor(Color32ToColor(c));
+    if (TFrColors* panel = FForm.Tools().ColorPanel()) panel->ChooseColor(Color32ToColor(c));
     else s->Head().BrushLoading->UpdateDepositColor(c, true);
     FForm.ResetIdle();
     return true;

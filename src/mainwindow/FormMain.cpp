@@ -257,6 +257,8 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMa
     FCommands = &FParts->MakeCommands(*this);
     FView.BindActions(FCommands->Registry());
     FLayout.BindActions(FCommands->Registry());  // ---- layout
+    FTools.BindActions(FCommands->Registry());  // ---- tool windows and panels
+    FDevices.BindActions(FCommands->Registry());  // ---- peripheral devices
     FileSavingInProgress = [this] { return FCommands->SaveInProgress(); };
     if (auto* bar = dynamic_cast<TCaptionBar*>(FChrome->CloseButton()->parentWidget())) {
         auto* menuButton = new QToolButton(bar);
@@ -344,10 +346,11 @@ void TFormMain::CreateSimulationObjects()
     FFrames.StartClocks();
     UpdateFPSOrZoomDisplay();
     FrameSteps.push_back([this] { FPointer.EyeDropperFrameStep(); });
-    CreatePaperGrid();
+    FTools.CreatePaperGrid();  // ---- tool windows and panels
+    OnFormDestroy.push_back([this] { FTools.FreePaperGrid(); });
     FParts->MakePanels(*this);  // the tool panels work on the painting
     FAids.CreateRefImagePanels();  // ---- on-canvas aids
-    CreatePaperMatPanel();   // ---- the paper material panel
+    FTools.CreatePaperMatPanel();   // ---- the paper material panel
     if (OnPaintingReady) OnPaintingReady();  // the stored settings handed on
     if (OnStartupStep) OnStartupStep("tool panels made");
     KeepEasyWetnessLevel();
@@ -380,7 +383,7 @@ void TFormMain::CreateSimulationObjects()
     FSession->Support().OnActiveInkColour = [this](glm::vec3 rgb) {
         const TColor c = Vector3fToColor(TVector3f(rgb.r, rgb.g, rgb.b));
         FSession->Head().BrushLoading->UpdateDepositColorFromColor(c);
-        QTimer::singleShot(0, this, [this, c] { if (FColorPanel) FColorPanel->ChooseColor(c); });
+        QTimer::singleShot(0, this, [this, c] { if (TFrColors* colors = FTools.ColorPanel()) colors->ChooseColor(c); });
     };
 }
 
@@ -406,15 +409,11 @@ void TFormMain::ForceBrushDetails(bool on)
     if (Commands().Hooks.Settings) Commands().Hooks.Settings->ForceDisplayBrushUILevel(on);
 }
 
-void TFormMain::FadeFloatingToolWindows()
-{
-    for (TFormDockable* w : {static_cast<TFormDockable*>(FFormColors), static_cast<TFormDockable*>(FFormBrush)})
-        if (w) w->AutoSemiHide(this);
-}
+void TFormMain::FadeFloatingToolWindows() { FTools.FadeFloatingToolWindows(); }
 
 void TFormMain::RefreshLayerThumbnails()
 {
-    if (FLayersPanel) FLayersPanel->RefreshThumbnails();
+    if (TFrLayers* layers = FTools.LayersPanel()) layers->RefreshThumbnails();
 }
 
 glm::vec2 TFormMain::DevicePoint(QPointF pos) const
@@ -430,14 +429,6 @@ void TFormMain::ResetGestureRotation() { FPointer.Manipulator().ResetStartedWith
 void TFormMain::RepaintCanvas() { FCanvas->update(); }
 
 bool TFormMain::PlaybackOwnsBrush() const { return FPlayback.NeedProgress() || FPlayback.DroveFrame(); }
-
-void TFormMain::SetUserLevel(int level)
-{
-    FUserLevel = level;
-    FHUD.ApplyUserLevel(level);
-    if (FOilPaintPanel) FOilPaintPanel->SetBetaFeature(level > 2);  // its height-field and shading pages
-    if (FPaperMatPanel) FPaperMatPanel->SetUserLevel(level);
-}
 
 void TFormMain::KeepEasyWetnessLevel()
 {
@@ -574,7 +565,7 @@ void TFormMain::InputStep()
         s.StrokeDown();
         if (UsageCounters) UsageCounters->LogStrokeCount();
     }
-    if (FStroking && !FPauseDeposition && !FSceneCursor.Trail.empty()) {
+    if (FStroking && !FDisplay.PauseDeposition() && !FSceneCursor.Trail.empty()) {
         // A stroke walks the pointer's whole trail each frame: the moves a slow frame hands over
         // at once are painted one after another instead of jumped over, and the brush is where
         // the hand is when the frame ends. The walk takes more than the frame's own step only
@@ -604,7 +595,7 @@ void TFormMain::InputStep()
         TBrushPose pose = s.BrushPose();
         pose.Pos = {FSceneCursor.Point.x, s.Head().GetHeightFromPressure(FSceneCursor.Pressure, 0, 0), FSceneCursor.Point.y};
         pose.Pressure = FSceneCursor.Pressure;
-        if (!FPauseDeposition) s.SetBrushPose(pose, true);  // a deposition pause holds the brush
+        if (!FDisplay.PauseDeposition()) s.SetBrushPose(pose, true);  // a deposition pause holds the brush
         else FSceneCursor.Trail.clear();  // and paints nothing of the way moved meanwhile
     }
     if (FSceneCursor.ReleasePending && FSceneCursor.Trail.empty()) {
@@ -668,19 +659,19 @@ void TFormMain::RecoverFromBrushDown()
 void TFormMain::PushPauseGPU()
 {
     FFrames.Pause().PushGPU();
-    SetPauseSystem(true, true, false);
+    FDisplay.SetPauseSystem(true, true, false);
 }
 
 void TFormMain::PopPauseGPU()
 {
     if (!FFrames.Pause().PopGPU()) ConsoleSayAndStderr("PopPauseGPU without PushPauseGPU");
-    SetPauseSystem(FFrames.Pause().GPUDepth() > 0, true, false);
+    FDisplay.SetPauseSystem(FFrames.Pause().GPUDepth() > 0, true, false);
 }
 
 void TFormMain::SetPauseForDialogInteraction(bool value)
 {
     FFrames.Pause().SetDialog(value);
-    SetPauseSystem(value, true, true);
+    FDisplay.SetPauseSystem(value, true, true);
 }
 
 // ---------------------------------------------------------------- status
@@ -766,26 +757,19 @@ void TFormMain::DoShutDown()
     StopStartupTimers();
     if (FSession) {
         // The colour panel works on the painting's loading: it goes first.
-        if (FColorPanel) FColorPanel->Finalize();
-        delete FFormColors;
-        FFormColors = nullptr;
-        FColorPanel = nullptr;
-        if (FBrushPanel) FBrushPanel->Finalize();
-        delete FFormBrush;
-        FFormBrush = nullptr;
-        FBrushPanel = nullptr;
-        FreePaperMatPanel();  // ---- the paper material panel (keeps its preset going)
+        FTools.FreeColorAndBrushPanels();
+        FTools.FreePaperMatPanel();  // ---- the paper material panel (keeps its preset going)
         if (FormStorage) FormStorage->Flush();  // the tool windows stored their placement going
         if (CasualStorage) CasualStorage->Flush();  // and the colour panel its own state
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
         // With the context current: the panels, the pictures and the snapshotter hold GL objects
         // of the painting.
-        FreeLayersPanel();  // the picture panels live in the layers window
-        FreeNavigator();    // before the view caches it renders with
-        FreeSFXPanel();     // its maps are textures of the painting
-        FreeOilPaintPanel();  // its values are the painting's settings
-        FreePaperOpPanel();
+        FTools.FreeLayersPanel();  // the picture panels live in the layers window
+        FTools.FreeNavigator();    // before the view caches it renders with
+        FTools.FreeSFXPanel();     // its maps are textures of the painting
+        FTools.FreeOilPaintPanel();  // its values are the painting's settings
+        FTools.FreePaperOpPanel();
         FAids.Free();  // ---- on-canvas aids
         FHUD.FreeLoadingIndicator();  // ---- heads-up widgets
         FreeCanvasView();
@@ -1036,83 +1020,6 @@ bool TFormMain::ApplyArtworkAlphaMode(TArtworkAlphaMode mode)
     man.SetMode(mode);
     UpdateAllCache();
     return true;
-}
-
-void TFormMain::ReceiveColorPanel(std::unique_ptr<TColorPanelHost> host, TFrColors& panel, TFormColors& form)
-{
-    FColorHost = std::move(host);
-    FColorPanel = &panel;
-    FFormColors = &form;
-    FFormColors->MagnetTarget = this;
-    // The RGBA switch shows the artwork's alpha mode, whoever changes it.
-    FColorPanel->FollowArtworkAlphaMode(FSession->Support().AlphaModeMan().Mode());
-    FSession->Support().OnArtworkAlphaModeChange = [this, before = FSession->Support().OnArtworkAlphaModeChange](int mode) {
-        if (before) before(mode);
-        if (FColorPanel) FColorPanel->FollowArtworkAlphaMode(TArtworkAlphaMode(mode));
-    };
-    addDockWidget(Qt::RightDockWidgetArea, FFormColors);
-    FLayout.RestoreToolWindow(*FFormColors);
-    FFormColors->show();
-    FrameSteps.push_back([this] {
-        if (!FColorPanel || !FColorPanel->ColorPickerMouseDown()) return;
-        ResetIdle();  // held on a source: the loading goes on while the pen rests
-        FColorPanel->HeadsUpStep(TPaintingSession::FrameSec);
-    });
-    // ---- the panel's commands, keys and menu items
-    Commands().AttachColorPanel(*FColorPanel);
-    // The quick colour picker (F8): loads while its area is held and the pen presses.
-    Commands().Registry().Bind("Action_Quick_Color_Picker", "colour panel", [this] {
-        if (!FColorPanel) return;
-        if (FColorPanel->ColorSourceUI() == TColorSourceUI::csEyeDropper) FColorPanel->ToggleEyeDropper();
-        CreateFormHUDColorPicker(*FColorPanel).ShowAsPopup(FColorPanel->Loading().DepositColor());
-    });
-    // F7 shows or hides the panel's window.
-    Commands().Registry().Bind("Action_Show_Colors_Window", "colour panel", [this] {
-        FFormColors->setVisible(!FFormColors->isVisible());
-        if (FFormColors->isVisible()) FFormColors->raise();
-    });
-    FrameSteps.push_back([this] {
-        TFormHUDColorPicker* picker = FormHUDColorPicker();
-        if (!FColorPanel || !picker || !picker->isVisible() || FColorHost->CursorPressure() <= 0) return;
-        ResetIdle();
-        picker->DabLoadingOnProgress(FColorPanel->ColorPickupBlendEnabled() ? TPaintingSession::FrameSec : 1000000.0);
-    });
-}
-
-// ---- brush panel
-
-
-void TFormMain::ShowPressureCurveDialog()
-{
-    TfrmCurves dialog(this, &AdjustmentCurve(), &FPointer.InputManager().Stylus);
-    dialog.SetFolders(QString::fromStdString(GlobalPaths().INIFileCustomPath + "Curves/"),
-                      QString::fromStdString(GlobalPaths().DefaultPath + "Curves/"));
-    // A curve made straight again puts the panel's simple adjustment back to none.
-    dialog.OnPassThru = [this] {
-        if (FSession) FSession->Settings().SetValue(TSettingId::sFrameImageSlider_Pressure_Adj, 0);
-    };
-    SetPauseForDialogInteraction(true);
-    TModalAnswerer::Exec(dialog, dialog.windowTitle());
-    SetPauseForDialogInteraction(false);
-}
-
-void TFormMain::ReceiveBrushPanel(std::unique_ptr<TBrushPanelHost> host, TFrBrush& panel, TFormBrush& form)
-{
-    FBrushHost = std::move(host);
-    FBrushPanel = &panel;
-    FFormBrush = &form;
-    // Without a settings window to rejoin, closing it only hides it.
-    FFormBrush->OnRejoin = [this] { FFormBrush->hide(); };
-    addDockWidget(Qt::RightDockWidgetArea, FFormBrush);
-    FLayout.RestoreToolWindow(*FFormBrush);
-    FFormBrush->show();
-    // ---- the panel's commands, keys and menu items
-    Commands().AttachBrushPanel(*FBrushPanel);
-    // F6 shows or hides the panel's window.
-    Commands().Registry().Bind("Action_Show_Brush_Window", "brush panel", [this] {
-        FFormBrush->setVisible(!FFormBrush->isVisible());
-        if (FFormBrush->isVisible()) FFormBrush->raise();
-    });
 }
 
 } // namespace quillora

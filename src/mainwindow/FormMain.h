@@ -16,6 +16,8 @@
 #include "gl/CanvasCamera.h"
 #include "mainwindow/BrushVisualsController.h"
 #include "mainwindow/CanvasViewController.h"
+#include "mainwindow/DevicesController.h"
+#include "mainwindow/DisplaySettingsController.h"
 #include "mainwindow/FrameLoopController.h"
 #include "mainwindow/HUDController.h"
 #include "mainwindow/PictureAidsController.h"
@@ -31,6 +33,7 @@
 #include "mainwindow/FrameStatus.h"
 #include "mainwindow/SceneCursor.h"
 #include "mainwindow/UsageCounters.h"
+#include "mainwindow/ToolWindowsController.h"
 #include "mainwindow/WindowLayoutController.h"
 #include "mainwindow/WindowParts.h"
 #include "engine/artwork/ArtworkInfo.h"
@@ -78,10 +81,7 @@ namespace quillora {
 class TPaperSampler;
 
 class TSettingsModel;
-class TDialogSmartDeviceTilt;
 class TDialogShortcut;
-class TRemoteTiltSensor;
-struct TLeapMotionState;
 class TFormDockable;
 class TExternalGLContext;
 class IBatchHost;
@@ -121,7 +121,10 @@ class TFormMain : public QMainWindow,
                   private THUDHost,
                   private TPointerInputHost,
                   private TPictureAidsHost,
-                  private TWindowLayoutHost {
+                  private TWindowLayoutHost,
+                  private TToolWindowsHost,
+                  private TDevicesHost,
+                  private TDisplaySettingsHost {
 public:
     // The painting is made with options once the canvas has its context. parts makes the
     // window's commands as it is made and its tool panels once the painting exists; a window is
@@ -214,10 +217,10 @@ public:
     bool Stroking() const override { return FStroking; }
     void SetArtworkName(const std::string& name);
     // The paper has a new size: the view refits, the walls and the size display follow, the caches redraw.
-    void PaperSizeChanged();
+    void PaperSizeChanged() override;
     // ---- pen and pointer input
     // Pen, mouse and touch on the canvas: the dispatch, pen samples, gestures, the key poll.
-    TPointerInputController& Pointer() { return FPointer; }
+    TPointerInputController& Pointer() override { return FPointer; }
     const TPointerInputController& Pointer() const { return FPointer; }
     TInputManager& InputManager() override { return FPointer.InputManager(); }
     TCursorManager& CursorManager() override { return FPointer.CursorManager(); }
@@ -333,63 +336,22 @@ public:
     // ---- layout
     // Window placement, the re-layout after size changes, full screen, the title bar, the DPI
     // scale, the brand logo's place and the tool windows' placement.
-    TWindowLayoutController& Layout() { return FLayout; }
+    TWindowLayoutController& Layout() override { return FLayout; }
     const TWindowLayoutController& Layout() const { return FLayout; }
     float DPIScale() const override { return FLayout.DPIScale(); }
 
     // ---- display and mode settings
-    int GLSceneFPSLimit() const { return int(FFrames.FPSLimit()); }
-    void SetGLSceneFPSLimit(int limit) { SetFPSLimit(limit); }
-    // Debug output of the canvas's live context into the console; asked while frames are
-    // stopped it is only remembered and applied by the start-up timer.
-    bool DebugContext() const { return FDebugContextOn; }
-    void SetDebugContext(bool value);
-    bool RelayDebugContext() const { return FRelayDebugContext; }
-    const std::vector<std::string>& GLDebugMessages() const { return FGLDebugMessages; }
+    // The frame limit, the debug output, the deposition pause, the mouse's space, the brush's
+    // opacity and layer, the dot cursor, the brush-details look, the painter's level, the lite
+    // mode, the client size and the system pause.
+    TDisplaySettingsController& Display() { return FDisplay; }
+    const TDisplaySettingsController& Display() const { return FDisplay; }
     void SetNeedPromptSave(bool value) override;
     std::function<void()> OnChangeSinceLastSave;     // the auto saver
-    bool PauseDeposition() const { return FPauseDeposition; }
-    void SetPauseDeposition(bool value);
-    bool CadencerPaused() const { return FFrames.CadencerPaused(); }
-    void SetCadencerPaused(bool value) { FFrames.SetCadencerPaused(value); }
-    bool SimulationPausedByUser() const { return FFrames.SimulationPausedByUser(); }
-    void SetIdling(bool value) { FFrames.SetIdling(value); }
-    enum class TMouseControlMode { mcSceneSpace, mcScreenSpace };
-    TMouseControlMode MouseControlMode() const { return FMouseControlMode; }
-    void SetMouseControlMode(TMouseControlMode mode);
-    void PositionBrushToScreenCenter();
-    // As the brush shows: halved when it is drawn straight into the picture (no brush layer).
-    float BrushOpacity() const override { return FUseBrushLayer ? FBrushOpacity : FBrushOpacity * 0.5f; }
-    void SetBrushOpacity(float value) override;
-    bool UseBrushLayer() const override { return FUseBrushLayer; }
-    void SetUseBrushLayer(bool value);
-    void UpdateUseBrushLayer(bool usingSeparateLayer, int brushUILevel);
-    float DotCursorPixels() const { return FDotCursorVisible ? FDotCursorPixels : 0; }  // 0: hidden
-    void SetDotCursorSize(float size);
-    bool DotCursorVisible() const { return FDotCursorVisible; }
-    void SetDotCursorVisible(bool value);
-    // The brush-details level's look (the settings window applies it): the dot cursor, the
-    // handle's model or collar alone, the tufts' drawing, the brush's layer and its fading, the
-    // canvas's arrow; moveBrushToCentre puts a brush the mouse moves in scene space back in the
-    // middle of the view.
-    void ApplyBrushUILook(const TBrushUILook& look, int level, bool moveBrushToCentre);
-    void SetBrushVisualShader(TBrushShader shader);
-    TBrushShader BrushVisualShader() const { return FBrushVisuals.Shader; }
-    // The canvas shows the arrow, not the scene's cursor (the lowest brush-details levels).
-    bool ViewerArrow() const { return FHUD.ViewerArrow(); }
-    void SetClientDimensions(int newClientWidth, int newClientHeight);
-    int UserLevel() const override { return FUserLevel; }
-    void SetUserLevel(int level);  // the developers' caption button follows it
-    bool LiteMode() const override { return FLiteMode; }
-    void SetLiteMode(bool value) { FLiteMode = value; }
-    // Pauses or resumes everything that runs with the frames; the frames themselves run only
-    // while no pause source holds them. Nothing after a fatal error.
-    void SetPauseSystem(bool value, bool pauseStylus, bool doGSensor);
-    std::vector<std::function<void(bool paused, bool doGSensor)>> OnPauseSystem;
 
     // ---- accessors and event glue
     TBrushPost GetBrush6DOF() const override;
-    TQuarter BrushQuarter() const;
+    TQuarter BrushQuarter() const override;
     TSCursor& SceneCursorRef() override { return FSceneCursor; }
     TSCursor& ReleaseCursor() { return FReleaseCursor; }
     bool ReleaseCursorPending = false;
@@ -417,33 +379,26 @@ private:
     void FormClose(QCloseEvent* e);
     void FormDestroy();
     void StopStartupTimers();
-    void ApplyDebugContext(bool value);
     void ApplyPackingProgress();
 
     bool FInitRan = false, FAfterFormShow = false, FAppStarted = false, FFormShowRan = false;
     bool FShownOnce = false;
     bool FAfterFirstFrameQueued = false;
     float FRotateAngleStep = 2.5f;
-    bool FRelayDebugContext = false, FDebugContextOn = false;
-    std::vector<std::string> FGLDebugMessages;
-    bool FPauseDeposition = false;
-    TMouseControlMode FMouseControlMode = TMouseControlMode::mcScreenSpace;
-    bool FUseBrushLayer = true;
-    float FBrushOpacity = 1.0f;
-    float FDotCursorPixels = 0;
-    float FDotCursorSize = 0;  // the setting's value, kept for a change of screen
-    bool FDotCursorVisible = true;
-    int FUserLevel = 0;
-    bool FLiteMode = false;
-    bool FLastPauseSystem = false;
     TSCursor FReleaseCursor;
     std::unique_ptr<TTouchCursorRenderer> FTouchCursor;
     std::atomic<bool> FPacking{false};
     std::atomic<int> FPackingPercent{-1};
     std::atomic<bool> FPackingReportQueued{false};
-    QTimer FTimerSplashCloseAnimation, FTimerStartupShortlyAfter, FTimerCmdLine20Sec, FPauseDepositionTimer;
-    static void GLDebugCallback(unsigned source, unsigned type, unsigned id, unsigned severity, int length,
-                                const char* message, const void* user);
+    QTimer FTimerSplashCloseAnimation, FTimerStartupShortlyAfter, FTimerCmdLine20Sec;
+    TDisplaySettingsController FDisplay{*this};
+    // ---- the display settings' host
+    // The settings' own values, as the other controllers ask for them.
+    float BrushOpacity() const override { return FDisplay.BrushOpacity(); }
+    void SetBrushOpacity(float value) override { FDisplay.SetBrushOpacity(value); }
+    bool UseBrushLayer() const override { return FDisplay.UseBrushLayer(); }
+    int UserLevel() const override { return FDisplay.UserLevel(); }
+    bool LiteMode() const override { return FDisplay.LiteMode(); }
     // ---- canvas view
 public:
     // The canvas's view caches (null until the painting exists, and after shutdown).
@@ -482,55 +437,16 @@ private:
     // for (a command between frames, an export) composes the whole view.
     struct TCompositeChanges;
     std::unique_ptr<TCompositeChanges> FCompositeChanges;
-    // ---- colour panel
 public:
-    // The colour panel in its dockable window "Paint Load", made by the window's parts as soon as
-    // the painting exists; its paint loading runs in the frame loop while a colour source is held.
-    void ReceiveColorPanel(std::unique_ptr<TColorPanelHost> host, TFrColors& panel, TFormColors& form);
-    TFrColors* ColorPanel() const override { return FColorPanel; }
-private:
-    std::unique_ptr<TColorPanelHost> FColorHost;
-    TFrColors* FColorPanel = nullptr;  // owned by its window
-    TFormColors* FFormColors = nullptr;
-    // ---- brush panel
-public:
-    // The brush panel in its dockable window "Brush", made by the window's parts as soon as the
-    // painting exists; its presets are the user's Brush.cfg.
-    void ReceiveBrushPanel(std::unique_ptr<TBrushPanelHost> host, TFrBrush& panel, TFormBrush& form);
-    TFrBrush* BrushPanel() const override { return FBrushPanel; }
-    // The brush panel's "Adjustment Curve": the pen's pressure curve in its dialog.
-    void ShowPressureCurveDialog();
     // ---- peripheral devices
-    // The phone tilt set-up ("Smart Device Tilt"), modal; made at its first showing.
-    void ShowSmartDeviceTiltDialog();
-    TDialogSmartDeviceTilt* SmartDeviceTiltDialog() const { return FSmartDeviceTilt; }
-    TRemoteTiltSensor& RemoteTiltSensor();
-    // Game controllers: read while the painter switched them on or a controller drives a tilt.
-    bool JoystickUserEnabled() const { return FJoystickUserEnabled; }
-    void SetJoystickUserEnabled(bool value);
-    // The hand tracker's frame: while the console is on, a hand is tracked and the brush sprays,
-    // the right hand places and tilts the brush and its gesture opens the sprayer; the left hand's
-    // gesture tilts the paper by its palm. When the hands stop steering, the sprayer closes and a
-    // paper they tilted is level again.
-    void SteerByHands(const TLeapMotionState& hands);
+    // The phone tilt set-up, game controllers, the gravity sensor and the hand tracker.
+    TDevicesController& Devices() { return FDevices; }
 private:
-    bool FHandsSteering = false, FHandsTiltPaper = false;
-    void UpdateJoystickEnabled();
-    void BindGravitySensor();
-    void NoteScreenOrientation();
-    void OnJoystickInput(const TJoystickAxes& axes);
-    bool FJoystickUserEnabled = false;
-    int FJoystickToken = 0;
-    void BindDevices();
-    void OnRemoteSensorTiltReadData(float x, float y, float z);
-    bool FDevicesBound = false;
-    bool FBrushAngleUpdatePending = false;
-    float FPendingRemotePitch = 0, FPendingRemoteRoll = 0;
-    TDialogSmartDeviceTilt* FSmartDeviceTilt = nullptr;  // a child of the window
-private:
-    std::unique_ptr<TBrushPanelHost> FBrushHost;
-    TFrBrush* FBrushPanel = nullptr;  // owned by its window
-    TFormBrush* FFormBrush = nullptr;
+    TDevicesController FDevices{*this};
+    // ---- the devices' host
+    std::vector<std::function<void(bool paused, bool doGSensor)>>& PauseSystemObservers() override { return FDisplay.OnPauseSystem; }
+    void BindDial() override;
+    void BindPen() override;
     // ---- commands
     TMainCommands* FCommands = nullptr;  // a child object of the window
     // ---- pen and pointer input
@@ -542,13 +458,13 @@ private:
     void FadeFloatingToolWindows() override;
     TDialogShortcut* ShortcutFrames() const override { return ShortcutDialog ? ShortcutDialog() : nullptr; }
     void RefreshLayerThumbnails() override;
-    void DevicesStep() override;
+    void DevicesStep() override { FDevices.Step(); }
     bool InputWindowActive() const override { return isActiveWindow(); }
     // ---- on-canvas aids: pictures in and out, the hint line, notifications
 public:
     // The hint line, notifications, view-change flags, picture imports, pastes, copies and
     // exports, the reference pictures and drops on the canvas.
-    TPictureAidsController& Aids() { return FAids; }
+    TPictureAidsController& Aids() override { return FAids; }
     const TPictureAidsController& Aids() const { return FAids; }
     void NoteViewChange(bool zooming, bool rotating, bool panning) override { FAids.NoteViewChange(zooming, rotating, panning); }
     // The colour panel's RGBA switch: puts the artwork into the alpha mode (a new artwork or one
@@ -573,7 +489,7 @@ private:
     TWindowLayoutController FLayout{*this};
     // ---- the window layout's host
     QMainWindow& LaidOutWindow() override { return *this; }
-    void DPIScaleChanged() override { SetDotCursorSize(FDotCursorSize); }
+    void DPIScaleChanged() override { FDisplay.SetDotCursorSize(FDisplay.DotCursorSize()); }
     QPoint BrandnamePosition() const override { return FLayout.BrandnamePosition(); }
     QSize BrandnameSize() const override { return FLayout.BrandnameSize(); }
     bool BrandVisible() const override { return FLayout.BrandVisible(); }
@@ -581,92 +497,30 @@ private:
     {
         FLayout.UpdateBrandnamePosition(iconsOnLeft, viewerWidth, viewerHeight);
     }
-    // ---- the layers panel: its tool window hosts the overlay and underlay pictures
+    // ---- tool windows and panels
 public:
-    // ---- paper operations window
-    TFrPaperOp* PaperOpPanel() const override { return FPaperOpPanel; }
-    TFormDockable* PaperOpWindow() const { return FFormPaperOp; }
-    void CreatePaperOpPanel();
-    void ShowPaperOpWindow();
-    void FreePaperOpPanel();
-    // The settling timer (the brush panel's timer button shows and hides it).
-    TFormHUDSettlePaint* SettleTimerWindow() const { return FSettleTimer; }
-    void ShowSettleTimer(bool on);
-    TFrLayers* LayersPanel() const override { return FLayersPanel; }
-    TFormDockable* LayersWindow() const { return FFormLayers; }
-    // The layers window shown and raised (F5 toggles it).
-    void ShowLayersWindow() override;
-    // The layers panel, its host and its window, made by the window's parts with the painting.
-    void ReceiveLayersPanel(std::unique_ptr<TLayersPanelHost> host, TFrLayers& panel, TFormDockable& form);
-private:
-    void FreeLayersPanel();
-    std::unique_ptr<TLayersPanelHost> FLayersHost;
-    TFrLayers* FLayersPanel = nullptr;   // owned by its window
-    TFormDockable* FFormLayers = nullptr;
-    // ---- the paper grid (the settings window's "Paper Grid")
-public:
-    TPaperGrid& PaperGrid() { return FPaperGrid; }
-private:
-    void CreatePaperGrid();
-    TPaperGrid FPaperGrid;
-    // ---- the navigator ("Whole View")
-public:
-    TNavigator* Navigator() const { return FNavigator.get(); }
-    void CreateNavigator();
+    // The colour, brush, layers, paper operations, paper material, special-effects and
+    // oil-paint windows, the navigator and the paper grid.
+    TToolWindowsController& Tools() override { return FTools; }
+    const TToolWindowsController& Tools() const { return FTools; }
     // The whole painting as the artwork's thumbnail, rendered by the thumbnail view cache at
     // size (the paint map fitted into it) and read back; empty when it cannot be made now.
-    TBitmap32 RenderWholeView(TDim2D size);
+    TBitmap32 RenderWholeView(TDim2D size) override;
 private:
-    void FreeNavigator();
-    std::unique_ptr<TNavigatorHost> FNavigatorHost;
-    std::unique_ptr<TNavigator> FNavigator;
-    // ---- the special-effects window (control maps, timed runs, floating ink)
-public:
-    TFrSFX* SFXPanel() const { return FSFXPanel; }
-    TFormDockable* SFXWindow() const { return FFormSFX; }
-    void CreateSFXPanel();
-    void ShowSFXWindow();
-    // "Output...": the export choices, the output folder, then one run per control map of the
-    // sequence, each result written as a picture.
-    void ShowSFXSequenceOutput();
-    // The folder the sequence is written to ("" cancelled); tests answer it.
-    std::function<std::string()> ChooseSequenceFolder;
-private:
-    void FreeSFXPanel();
-    std::unique_ptr<TSFXPanelHost> FSFXHost;
-    TFrSFX* FSFXPanel = nullptr;  // owned by its window
-    TFormDockable* FFormSFX = nullptr;
-    // ---- the oil-paint window (the oil display's switch, values and presets)
-public:
-    TFrOilPaint* OilPaintPanel() const { return FOilPaintPanel; }
-    TFormDockable* OilPaintWindow() const { return FFormOilPaint; }
-    void CreateOilPaintPanel();
-private:
-    void FreeOilPaintPanel();
-    std::unique_ptr<TOilPaintPanelHost> FOilPaintHost;
-    TFrOilPaint* FOilPaintPanel = nullptr;  // owned by its window
-    TFormDockable* FFormOilPaint = nullptr;
-    // ---- the paper material panel
-public:
-    TFrPaperMat* PaperMatPanel() const { return FPaperMatPanel; }
-    TFormDockable* PaperMatWindow() const { return FFormPaperMat; }
-    void ShowPaperMatWindow();  // F3 toggles it
-    void CreatePaperMatPanel();  // once; the window's parts make it with the other panels
-private:
-    void FreePaperMatPanel();
-    std::unique_ptr<TPaperMatPanelHost> FPaperMatHost;
-    TFrPaperMat* FPaperMatPanel = nullptr;  // owned by its window
-    TFormDockable* FFormPaperMat = nullptr;
-    std::unique_ptr<TPaperOpPanelHost> FPaperOpHost;
-    TFrPaperOp* FPaperOpPanel = nullptr;  // owned by its window
-    TFormDockable* FFormPaperOp = nullptr;
-    TFormHUDSettlePaint* FSettleTimer = nullptr;
+    TToolWindowsController FTools{*this};
+    // ---- the tool windows' host
+    TFrColors* ColorPanel() const override { return FTools.ColorPanel(); }
+    TFrBrush* BrushPanel() const override { return FTools.BrushPanel(); }
+    TFrLayers* LayersPanel() const override { return FTools.LayersPanel(); }
+    TFrPaperOp* PaperOpPanel() const override { return FTools.PaperOpPanel(); }
+    void ShowLayersWindow() override { FTools.ShowLayersWindow(); }
+    std::unique_ptr<TColorPanelHost> MakeColorPanelHost() override;
     // ---- playback and recording
 public:
     // The recorder, its playback into the painting and the recording of the brush.
     TPlaybackController& Playback() { return FPlayback; }
     // The stroke recorder the frame step records into and plays from.
-    TStrokeRecorder& Recorder() { return FPlayback.Recorder(); }
+    TStrokeRecorder& Recorder() override { return FPlayback.Recorder(); }
     // What recordings played in the window act on (the panels follow them).
     TEnginePlaybackTarget& PlaybackTarget() { return FPlayback.PlaybackTarget(); }
 private:
@@ -680,7 +534,7 @@ public:
     // The heads-up layer: icon bar, brush hint and fader, menus, geometric aid, quick-stroke
     // mode, the display snap-down, the loading indicator and the texture inspector.
     THUDController& HUD() override { return FHUD; }
-    const THUDController& HUD() const { return FHUD; }
+    const THUDController& HUD() const override { return FHUD; }
 private:
     THUDController FHUD{*this};
     // ---- the heads-up layer's host
@@ -690,7 +544,10 @@ private:
     bool ViewBeingChanged() const override;
     bool PointerOutside() const override { return FPointer.PointerOutside(); }
     bool RightButtonDown() const override { return FPointer.RightButtonDown(); }
-    bool ScreenSpaceControl() const override { return FMouseControlMode == TMouseControlMode::mcScreenSpace; }
+    bool ScreenSpaceControl() const override
+    {
+        return FDisplay.MouseControlMode() == TDisplaySettingsController::TMouseControlMode::mcScreenSpace;
+    }
     bool PlaybackOwnsBrush() const override;
     TGLMaterialLibrary* ScreenCacheExtras() const override { return FMLScreenCache.get(); }
     TViewCaches* ViewCaches() const override { return FViewCaches.get(); }
@@ -700,7 +557,7 @@ private:
     // ---- brush visuals, and the sprayer over the canvas
 public:
     // The brush over the canvas: tufts, ferrule, skeleton views, the sprayer's drops and aim.
-    TBrushVisualsController& BrushVisuals() { return FBrushVisuals; }
+    TBrushVisualsController& BrushVisuals() override { return FBrushVisuals; }
     const TBrushVisualsController& BrushVisuals() const override { return FBrushVisuals; }
     // The brush pen paints its contact's ellipse and the frames after its down have passed.
     bool TuftsHiddenByBrushPen() const override;

@@ -274,9 +274,6 @@ void TMainCommands::CreateActions()
     });
     Bind("Action_SettlePaint", [this] { SettlePaint(); });
     Bind("Action_LiftPaint", [this] { LiftPaintAt(true, Session() ? Session()->Support().PaintLifter().LiftDegree : 0.5f); });
-    Bind("Action_LockWetArea", [this] { if (Hooks.PaperOp) Hooks.PaperOp->ToggleWetAreaLock(); });
-    Bind("Action_Show_Paper_Operations", [this] { if (Hooks.PaperOp) Hooks.PaperOp->TogglePaperOperationsPage(); });
-    Bind("Action_Freeze_Flow", [this] { if (Hooks.PaperOp) Hooks.PaperOp->ToggleFreezeFlow(); });
     Bind("ActionFlipH", [this] { UserFlip(); });
     Bind("Action_SnapDown", [this] { SnapDownCommand(); });
     Bind("Action_LayerAdd", [this] { UserAddLayer(); });

@@ -11,13 +11,23 @@
 #include "engine/artwork/Paper.h"
 #include "engine/undo/UndoManager.h"
 #include "gl/GLFBORenderer.h"
+#include "gl/GLMaterialLibrary.h"
 #include "gl/GLTexture.h"
+#include "gl/GLTextureUtils.h"
 #include "foundation/Console.h"
 #include "foundation/Language.h"
 #include "foundation/ui/MessageForm.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/FormThumbnail.h"
 #include "mainwindow/Notificator.h"
+#include "mainwindow/PanelHosts.h"
+#include "engine/artwork/LayerManager.h"
+#include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
+#include "panels/colors/ColorPanelHost.h"
+#include "panels/refimage/UIRefImage.h"
+#include "view/CanvasScene.h"
+#include "view/ThumbnailViewCache.h"
 #include "panels/colors/FrColors.h"
 #include "params/EngineHost.h"
 #include "params/EngineSettings.h"
@@ -92,7 +102,7 @@ public:
     {
         if (!force && FMain.Stroking()) return;
         if (layersOnly) return;  // the layers panel's rows follow by themselves
-        if (TNavigator* navigator = FMain.Navigator()) navigator->RefreshPerUpdateMode(FMain.Stroking());
+        if (TNavigator* navigator = FMain.Tools().Navigator()) navigator->RefreshPerUpdateMode(FMain.Stroking());
     }
     // Nothing shows which buttons these are: the panels update their own.
     void UpdateButtonStates(bool /*paperCleared*/) override {}
@@ -131,7 +141,7 @@ public:
         // draws with the window's own state, which is put back for the work to go on.
         const TFramebufferRestore keep;
         FMain.SetPauseForDialogInteraction(true);
-        const bool rgba = FMain.ColorPanel() ? FMain.ColorPanel()->AskSwitchToRGBAMode(featureName)
+        const bool rgba = FMain.Tools().ColorPanel() ? FMain.Tools().ColorPanel()->AskSwitchToRGBAMode(featureName)
                                              : FMain.ApplyArtworkAlphaMode(TFrColors::DefaultRGBAMode);
         FMain.SetPauseForDialogInteraction(false);
         FMain.Canvas()->makeCurrent();
@@ -315,5 +325,65 @@ void TFormMain::CreateEngineHost()
 void TFormMain::FreezeViewBuffer() { FCanvas->Freeze(); }
 
 void TFormMain::MeltViewBuffer() { FCanvas->Melt(); }
+
+// ---- tool windows and panels: what the window gives them
+
+void TFormMain::PaperSizeChanged()
+{
+    UpdateFitSceneScale();
+    if (FSession && FCanvasScene) {
+        const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint), lbm = FSession->Sim().GridDim(TSimGrid::sgLBM);
+        FCanvasScene->SetPaperDimension(FSession->Sim().PaperSize(), paint, lbm);
+    }
+    FTools.PaperSizeChanged();  // the size display, the layer thumbnails, the navigator
+    // A light-boxed overlay is boxed anew.
+    if (FAids.OverlayPanel() && FAids.OverlayPanel()->ImageLoaded() && FAids.OverlayPanel()->LightboxLevel() >= 0) {
+        if (Canvas()) Canvas()->makeCurrent();
+        FAids.OverlayPanel()->ApplyLightBox();
+    }
+    FViewStep = -1;  // the next frame redraws the whole view
+    UpdateFPSOrZoomDisplay();  // the caption names the picture's size
+    ResetIdle();
+    UpdateAllCache();
+}
+
+TBitmap32 TFormMain::RenderWholeView(TDim2D size)
+{
+    if (!FSession || !FViewCaches || !FViewScene || size.Width <= 0 || size.Height <= 0 || !FCanvas->isValid()) return {};
+    FCanvas->makeCurrent();
+    TThumbnailViewCache& cache = *FViewCaches->Thumbnailing;
+    TGLMaterialLibrary& thumbs = FSession->Sim().MLThumbnails();
+    const TLayerManager& layers = FSession->Layers();
+    if (!cache.Initialized()) {
+        TViewCache::TInitOptions o;
+        o.Extras = &thumbs;
+        o.FixedNames = {"MainThumb"};
+        o.Camera = &FCamera;
+        o.Scene = FViewScene.get();
+        o.LayerCount = layers.Count();
+        o.UseMipmap = false;
+        o.Transparent = true;
+        o.AutoRenderExtras = true;
+        cache.Init2(o);
+        cache.OnConsole = [](const std::string& line) {
+            if (auto* c = Console()) c->Display(line);
+        };
+        cache.Ready = true;
+    }
+    while (cache.LayerCount() < layers.Count()) cache.AddLayer(cache.LayerCount());
+    while (cache.LayerCount() > layers.Count()) cache.DeleteLayer(cache.LayerCount() - 1);
+    cache.SetActiveLayerIndex(layers.ActiveLayerIndex());
+    cache.PaintMapDim = FSession->Sim().GridDim(TSimGrid::sgPaint);
+    cache.SetFrameDim(size.Width, size.Height);
+    cache.SetEnabled(true);
+    cache.RenderNow(true);
+    cache.SetEnabled(false);  // it renders when the navigator asks, not with the canvas
+    TBitmap32 out;
+    if (TGLTexture* t = GetMaterialTextureByName(thumbs, "MainThumb"); t && t->IsAllocated()) TextureToBitmap32(t, out);
+    BindFramebuffer(FCanvas->defaultFramebufferObject());
+    return out;
+}
+
+std::unique_ptr<TColorPanelHost> TFormMain::MakeColorPanelHost() { return MakeMainColorHost(*this); }
 
 } // namespace quillora

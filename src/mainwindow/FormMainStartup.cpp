@@ -33,7 +33,6 @@ namespace {
 constexpr int SplashFadeIntervalMs = 20;
 constexpr int StartupShortlyAfterMs = 1000;
 constexpr int CmdLineTestSaveMs = 20000;
-constexpr int PauseDepositionMs = 500;
 
 // The view-ready flag: the paper was checked after the first show; shutdown clears it.
 bool ViewReady = false;
@@ -47,7 +46,6 @@ void TFormMain::FormCreate()
     // manager, the brush-pen manager, the sprayers, the updater, the auto saver, the screen
     // hint, the view caches, the notificator, the gravity sensor and the extra images are made
     // by their own parts.
-    FRelayDebugContext = FDebugContextOn;
     FSceneCursor.Ground = [this](const QPointF& pos, glm::vec2& p) { return GetScenePosFromCursorPos(pos, p); };
     FSceneCursor.PixelScaling = [this] { return FCamera.PixelScale(); };
     FReleaseCursor.Ground = FSceneCursor.Ground;
@@ -61,9 +59,6 @@ void TFormMain::FormCreate()
     FTimerCmdLine20Sec.setInterval(CmdLineTestSaveMs);
     connect(&FTimerCmdLine20Sec, &QTimer::timeout, this, [this] { Timer_CmdLine20Sec(); });
     FTimerCmdLine20Sec.start();
-    FPauseDepositionTimer.setInterval(PauseDepositionMs);
-    FPauseDepositionTimer.setSingleShot(true);
-    connect(&FPauseDepositionTimer, &QTimer::timeout, this, [this] { SetPauseDeposition(false); });
 
     // The touch contact is drawn over the picture when a touch or the brush pen drives the cursor.
     RenderHooks.push_back([this] { RenderTouchCursor(); });
@@ -116,7 +111,8 @@ void TFormMain::FormShow()
     if (FFatalError || FFormShowRan || !FSession) return;
     FFormShowRan = true;
     FFrames.EnableClock();
-    if (FMouseControlMode == TMouseControlMode::mcSceneSpace) PositionBrushToScreenCenter();
+    if (FDisplay.MouseControlMode() == TDisplaySettingsController::TMouseControlMode::mcSceneSpace)
+        FDisplay.PositionBrushToScreenCenter();
     // A fresh start with the undo manager empty. The paper needs no clearing: the painting was
     // made blank within this same paint, and a clear would keep the GPU busy at start-up.
     FCanvas->makeCurrent();
@@ -136,7 +132,7 @@ void TFormMain::WMAfterShow()
     // An older settings file: only the canvas's size was kept, given back around the laid-out panels.
     if (FormStorage && FFormValues.WindowWidth <= 0 && FFormValues.ClientWidth > 0 && FFormValues.ClientHeight > 0 &&
         !FFormValues.Fullscreen)
-        SetClientDimensions(FFormValues.ClientWidth, FFormValues.ClientHeight);
+        FDisplay.SetClientDimensions(FFormValues.ClientWidth, FFormValues.ClientHeight);
     UpdateFPSOrZoomDisplay();
     FAfterFormShow = true;
 }
@@ -157,7 +153,7 @@ void TFormMain::Timer_StartupShortlyAfter()
     struct TRestore {
         ~TRestore() { QApplication::restoreOverrideCursor(); }
     } restore;
-    if (FRelayDebugContext != FDebugContextOn) ApplyDebugContext(FRelayDebugContext);
+    FDisplay.ApplyRelayedDebugContext();
     AfterAppStart();
 }
 
@@ -221,7 +217,7 @@ void TFormMain::StopStartupTimers()
     FTimerSplashCloseAnimation.stop();
     FTimerStartupShortlyAfter.stop();
     FTimerCmdLine20Sec.stop();
-    FPauseDepositionTimer.stop();
+    FDisplay.StopTimers();
 }
 
 bool TFormMain::ViewIsReady() { return ViewReady; }

@@ -79,10 +79,7 @@ void TFormMain::ApplyRestoredFormValues()
 void TFormMain::WriteSettingsNow()
 {
     StoreFormValues();
-    if (FBrushPanel) {
-        FBrushPanel->BrushProfileManager().SaveCurrent();
-        if (!FBrushPanel->BrushProfileManager().WriteFile()) ConsoleSay("Brush presets not written: " + FBrushPanel->BrushProfileManager().LastError());
-    }
+    FTools.StoreBrushPresets();
 }
 
 void TFormMain::StoreFormValues()
@@ -116,9 +113,7 @@ void TFormMain::StoreFormValues()
     if (FAids.OverlayPanel()) SaveRefImageFolders(*FAids.OverlayPanel(), "UIRefImageOverlay", FormStorage->Ini());
     if (FAids.UnderlayPanel()) SaveRefImageFolders(*FAids.UnderlayPanel(), "UIRefImageUnderlay", FormStorage->Ini());
     SaveDockHostState(*this, FormStorage->Ini());  // which tool windows float, and where
-    if (FNavigator) FNavigator->SavePlace();
-    if (FSFXPanel) FSFXPanel->FlushPreset();  // the effects' values as the painter left them
-    if (FOilPaintPanel) FOilPaintPanel->FlushPreset();
+    FTools.StorePanelValues();  // the navigator's place, the effects' and oil paint's values
     FormStorage->Flush();  // a write error goes to the store's own report
     if (OnStoreSettings) OnStoreSettings();  // the settings model, by the program
     if (OnStoreShortcuts) OnStoreShortcuts();

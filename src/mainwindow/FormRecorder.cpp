@@ -718,7 +718,7 @@ void TFormRecorder::RecordStartState()
     FRecorder.RecordCommand('B', {float(s->Head().Size())});
     FRecorder.RecordCommand('e', {float(int(s->Head().Eraser.Control))});
     FRecorder.RecordCommand('k', {float(s->Sim().Stepper().WetAreaLock)});
-    if (TFrColors* colours = FMain.ColorPanel()) {
+    if (TFrColors* colours = FMain.Tools().ColorPanel()) {
         colours->RecordColorLoading();
         colours->RecordAdjustments();
     }

@@ -44,11 +44,11 @@ public:
     // A picked colour is for painting: the eraser and the pigment adjuster let go.
     void ResetFromEraser() override
     {
-        if (TFrBrush* brush = FMain.BrushPanel()) brush->ResetFromEraser();
+        if (TFrBrush* brush = FMain.Tools().BrushPanel()) brush->ResetFromEraser();
     }
     void ResetFromPigmentAdjuster() override
     {
-        if (TFrBrush* brush = FMain.BrushPanel(); brush && brush->PigmentAdjusterOn()) brush->DisablePigmentAdjuster();
+        if (TFrBrush* brush = FMain.Tools().BrushPanel(); brush && brush->PigmentAdjusterOn()) brush->DisablePigmentAdjuster();
     }
     // The canvas' keys are read only while it has the focus: a field of the panel keeps them.
     void HotkeysSuspend() override {}
@@ -97,7 +97,7 @@ public:
     void SetStylusShift(float shift) override { FMain.InputManager().Stylus.StylusShift = shift; }
     void SetMinPressureThres(float threshold) override { FMain.InputManager().Stylus.MinPressureThres = threshold; }
     void SetPressureAdjustmentSimple(float adjustment) override { AdjustmentCurve().SetPressureAdjustmentSimple(adjustment); }
-    void ShowPressureCurve() override { FMain.ShowPressureCurveDialog(); }
+    void ShowPressureCurve() override { FMain.Tools().ShowPressureCurveDialog(); }
     void NotifyAutoSettleChanged(bool on) override
     {
         TPaintingSession* s = FMain.Session();
@@ -116,7 +116,7 @@ public:
         s->Support().AutoSettler().SetAutoSettleEnabled(on);
         FMain.ResetIdle();
     }
-    void ToggleHUDSettlePaintUI(bool on) override { FMain.ShowSettleTimer(on); }
+    void ToggleHUDSettlePaintUI(bool on) override { FMain.Tools().ShowSettleTimer(on); }
     void SetBrushRingColor(const QColor& color) override
     {
         TCanvasScene* scene = FMain.CanvasScene();

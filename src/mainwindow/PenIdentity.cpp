@@ -42,8 +42,8 @@ TPenIDSection& MakePenIDSection(TFormMain& window, TFormSettings& form)
     // The pen's choices: the presets named like its display name, and its brush tilt when the
     // pen itself gives none.
     section->OnApplyAssociation = [&window, &input](const std::string& name, double tiltX, double tiltY) {
-        if (TFrBrush* brush = window.BrushPanel(); brush && brush->Presets()) brush->Presets()->SelectProfileNamed(name);
-        if (TFrColors* colors = window.ColorPanel())
+        if (TFrBrush* brush = window.Tools().BrushPanel(); brush && brush->Presets()) brush->Presets()->SelectProfileNamed(name);
+        if (TFrColors* colors = window.Tools().ColorPanel())
             if (const int index = colors->ColorSets().FindProfile(name); index >= 0) colors->SelectColorPreset(index);
         if (!input.Stylus.GotTiltSupport() && window.Session()) {
             TBrushPose pose = window.Session()->BrushPose();
@@ -73,7 +73,7 @@ bool ClearPenIDProfiles(TFormMain& window)
     try {
         section->ClearProfiles();
         window.InputManager().PenIDSwitcher.SetMultiPenMode(false);
-        if (TFrBrush* brush = window.BrushPanel(); brush && brush->Presets()) {
+        if (TFrBrush* brush = window.Tools().BrushPanel(); brush && brush->Presets()) {
             TProfileSet& set = brush->Presets()->Set();
             TProfileSetUpdate update(set);
             for (int i = set.ProfileCount() - 1; i >= 0; --i)

@@ -57,8 +57,8 @@ TDialogShortcut& TShortcutSetup::Dialog()
         if (pad.FirstControllerName().empty() && !pad.DXDeviceActive()) dialog->OnJoystickRemoved();
     };
     pad.Subscribe(std::move(listener));
-    FDialog->OnControllerEnabledChange = [&window](bool on) { window.SetJoystickUserEnabled(on); };
-    window.SetJoystickUserEnabled(FDialog->JoystickEnabled());
+    FDialog->OnControllerEnabledChange = [&window](bool on) { window.Devices().SetJoystickUserEnabled(on); };
+    window.Devices().SetJoystickUserEnabled(FDialog->JoystickEnabled());
     // The devices picked by index: the reader lists and opens them.
     FDialog->OnListDevices = [&pad] {
         pad.CreateJoystickIfNeeded();
@@ -120,8 +120,8 @@ bool TShortcutSetup::RunShortcutTask(TShortcutAssigment task, bool pressed)
         session->Head().Eraser.SetControl(pressed ? TEraserControl::ecErase : TEraserControl::ecOff);
         return true;
     case saColorPickerTog:
-        if (!FWindow.ColorPanel()) return false;
-        FWindow.ColorPanel()->ToggleEyeDropper();
+        if (!FWindow.Tools().ColorPanel()) return false;
+        FWindow.Tools().ColorPanel()->ToggleEyeDropper();
         return true;
     case saSprayerTog:
         if (!FCommands.Hooks.Brush) return false;
@@ -133,8 +133,8 @@ bool TShortcutSetup::RunShortcutTask(TShortcutAssigment task, bool pressed)
         else session->Head().TogglePigmentAmountAdjusterDec();
         return true;
     case saLyrStainInc: case saLyrStainDec:
-        if (!FWindow.LayersPanel()) return false;
-        FWindow.LayersPanel()->SetStainDelta(task == saLyrStainInc ? 0.1f : -0.1f);
+        if (!FWindow.Tools().LayersPanel()) return false;
+        FWindow.Tools().LayersPanel()->SetStainDelta(task == saLyrStainInc ? 0.1f : -0.1f);
         return true;
     default: return false;
     }
@@ -144,7 +144,7 @@ void TShortcutSetup::HeldStatesChanged()
 {
     FWindow.CursorManager().UpdateRemoteStates(FDialog->PanKeyPressed, FDialog->ZoomKeyPressed, FDialog->RotateKeyPressed);
     // A held colour-picker input works as a held Alt: the eye-dropper is on while it is held.
-    TFrColors* colors = FWindow.ColorPanel();
+    TFrColors* colors = FWindow.Tools().ColorPanel();
     if (!colors) return;
     const bool dropperOn = colors->ColorSourceUI() == TColorSourceUI::csEyeDropper;
     if (FDialog->ColorPickerKeyPressed && !dropperOn && !FWindow.Stroking()) {

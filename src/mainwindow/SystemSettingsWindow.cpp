@@ -38,7 +38,7 @@ class TMainSystemSettingsHost final : public QObject, public TSystemSettingsHost
 public:
     explicit TMainSystemSettingsHost(TFormMain& window) : FWindow(window) {}
 
-    void SetSimulationFPSLimit(int fps) override { FWindow.SetGLSceneFPSLimit(fps); }
+    void SetSimulationFPSLimit(int fps) override { FWindow.Display().SetGLSceneFPSLimit(fps); }
     void SetImportDimLimit(int pixels) override { FWindow.Aids().RefImageDimLimit = pixels; }
     void SetAutoSaveEnabled(bool on) override { FWindow.Commands().AutoSaver().SetEnabled(on); }
     void SetAutoSaveInterval(int minutes) override { FWindow.Commands().AutoSaver().SetIntervalinMin(minutes); }
@@ -64,7 +64,7 @@ public:
         stylus.SwapXY = swapXY;
     }
     void SetMouseButtonsFlipped(bool on) override { FWindow.Pointer().MouseButtonsFlipped = on; }
-    void SetDebugContext(bool on) override { FWindow.SetDebugContext(on); }
+    void SetDebugContext(bool on) override { FWindow.Display().SetDebugContext(on); }
     void SetSaveButtonMode(int mode) override { FWindow.Commands().SaveButtonMode = mode; }
     void SetRestoreLastFiles(bool on) override { FWindow.RestoreLastFiles = on; }
     void SetLazyModeCompatible(bool on) override { FWindow.Pointer().LNPCompatible = on; }
@@ -148,13 +148,13 @@ TGlobalPresetSection& MakeGlobalPresetSection(TFormMain& window, TFormSettings& 
     auto* section = new TGlobalPresetSection(form, folder, GlobalPaths().DefaultPath, store ? &store->Ini() : nullptr,
                                              [store] { if (store) store->Flush(); });
     // The panels' managers by role; a panel this program does not have keeps its name.
-    if (TFrBrush* brush = window.BrushPanel(); brush && brush->Presets()) {
+    if (TFrBrush* brush = window.Tools().BrushPanel(); brush && brush->Presets()) {
         TFrameProfileManager* m = brush->Presets();
         section->Preset().SetManager(TGlobalPresetRole::gpBrush,
                                      {[m] { return m->SelectedProfileName(); },
                                       [m](const std::string& name) { return m->SelectProfileNamed(name); }});
     }
-    if (TFrColors* colors = window.ColorPanel()) {
+    if (TFrColors* colors = window.Tools().ColorPanel()) {
         for (auto [role, m] : {std::pair{TGlobalPresetRole::gpColorLoading, colors->ColorProfileManager()},
                                std::pair{TGlobalPresetRole::gpColorPans, colors->PanSetProfileManager()}})
             if (m)

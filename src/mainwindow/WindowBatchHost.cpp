@@ -74,7 +74,7 @@ bool TWindowBatchHost::PlayRecording(const std::function<bool()>& aborted, std::
 
 bool TWindowBatchHost::LoadEffectFrames(int index, const std::string& controlMap, const std::string& colorMap, std::string& error)
 {
-    TFrSFX* panel = FForm.SFXPanel();
+    TFrSFX* panel = FForm.Tools().SFXPanel();
     TPaintingSession* session = FForm.Session();
     if (!panel || !session) {
         error = "No effects panel: " + controlMap;

@@ -28,7 +28,6 @@
 #include "panels/colors/FrColors.h"
 #include "panels/colors/HUDColorPicker.h"
 #include "panels/HUDSettlePaint.h"
-#include "panels/devices/FormLeapMotion.h"
 #include "mainwindow/ConfigStores.h"
 #include "mainwindow/FormThumbnail.h"
 #include "panels/layers/FrLayers.h"
@@ -44,31 +43,6 @@
 namespace quillora {
 
 namespace {
-
-// The hand-tracker console: made on its first opening, its hands act on the brush panel's sprayer.
-class THandTrackingSetup final : public QObject, public THandTrackingHost {
-public:
-    THandTrackingSetup(TFormMain& window, TMainCommands& commands) : QObject(&window), FWindow(window), FCommands(commands)
-    {
-        setObjectName(QStringLiteral("HandTrackingSetup"));
-        // Each frame the hands (none before the console is first opened) steer brush and paper.
-        window.FrameSteps.push_back([this] { FWindow.SteerByHands(FConsole ? FConsole->State() : TLeapMotionState{}); });
-    }
-    void Open()
-    {
-        const bool first = !FConsole;
-        OpenLeapMotionConsole(FConsole, &FWindow, *this, QCoreApplication::applicationDirPath().toStdString());
-        // The console's values are kept with the window's (written out when the program stores them).
-        if (first && FWindow.FormStorage) FConsole->KeepValuesIn(FWindow.FormStorage->Ini());
-    }
-    TBrushPanelCommands* HandSprayer() override { return FCommands.Hooks.Brush; }
-    void HandActivity() override { FWindow.ResetIdle(); }
-
-private:
-    TFormMain& FWindow;
-    TMainCommands& FCommands;
-    QPointer<TFormLeapMotion> FConsole;
-};
 
 // The program's parts of the main window.
 class TProgramWindowParts final : public TMainWindowParts {
@@ -92,23 +66,21 @@ public:
             dialog.raise();
             dialog.activateWindow();
         });
-        auto* hands = new THandTrackingSetup(window, *commands);  // owned by the window
-        commands->BindAction("Action_Leap_Motion", [hands] { hands->Open(); });
         return *commands;
     }
 
     void MakePanels(TFormMain& window) override
     {
-        if (FPanels.Colors && !window.ColorPanel()) MakeColorPanel(window);
-        if (FPanels.Brush && !window.BrushPanel()) MakeBrushPanel(window);
+        if (FPanels.Colors && !window.Tools().ColorPanel()) MakeColorPanel(window);
+        if (FPanels.Brush && !window.Tools().BrushPanel()) MakeBrushPanel(window);
         if (FPanels.Settings && !dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) MakeSettingsWindow(window);
         // The layers window, which holds the overlay and underlay picture panels too.
-        if (!window.LayersPanel()) MakeLayersPanel(window);
+        if (!window.Tools().LayersPanel()) MakeLayersPanel(window);
         // The paper operations window starts hidden (F4), so every window has it.
-        if (!window.PaperOpPanel()) window.CreatePaperOpPanel();
-        if (!window.Navigator()) window.CreateNavigator();  // View > Whole View
-        if (!window.SFXPanel()) window.CreateSFXPanel();  // View > Special Effects
-        if (!window.OilPaintPanel()) window.CreateOilPaintPanel();  // View > Oil Paint
+        if (!window.Tools().PaperOpPanel()) window.Tools().CreatePaperOpPanel();
+        if (!window.Tools().Navigator()) window.Tools().CreateNavigator();  // View > Whole View
+        if (!window.Tools().SFXPanel()) window.Tools().CreateSFXPanel();  // View > Special Effects
+        if (!window.Tools().OilPaintPanel()) window.Tools().CreateOilPaintPanel();  // View > Oil Paint
         if (!window.findChild<QObject*>("FullScreenWatch", Qt::FindDirectChildrenOnly)) InstallFullScreenRemind(window);
         InstallHUDPads(window);  // the settings window's two pad toggles
         if (auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) AttachPanelsToSettings(window, *settings);
@@ -126,7 +98,7 @@ private:
         // The panel's own state (its page, its swatches) is kept between runs.
         panel->Init({GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath},
                     window.CasualStorage ? &window.CasualStorage->Ini() : nullptr);
-        window.ReceiveColorPanel(std::move(host), *panel, *form);
+        window.Tools().ReceiveColorPanel(std::move(host), *panel, *form);
     }
 
     static void MakeBrushPanel(TFormMain& window)
@@ -145,7 +117,7 @@ private:
         if (std::filesystem::is_regular_file(presets, ec) && !panel->BrushProfileManager().LoadFromFile(presets))
             ConsoleSayAndStderr("Brush presets not read: " + panel->BrushProfileManager().LastError());
         panel->Init(0);
-        window.ReceiveBrushPanel(std::move(host), *panel, *form);
+        window.Tools().ReceiveBrushPanel(std::move(host), *panel, *form);
     }
 
     static void MakeLayersPanel(TFormMain& window)
@@ -153,14 +125,14 @@ private:
         std::unique_ptr<TLayersPanelHost> host = MakeMainLayersHost(window);
         auto* panel = new TFrLayers(*window.Session(), *host, nullptr);
         TFormDockable* form = MakeLayersWindow(*panel, window);  // owns the panel
-        window.ReceiveLayersPanel(std::move(host), *panel, *form);
+        window.Tools().ReceiveLayersPanel(std::move(host), *panel, *form);
     }
 
     // The tool panels' windows join the settings window's slots; F3-F7 go through it first
     // (a panel in its slot), then to the panel's own window toggle (a floating panel).
     static void AttachPanelsToSettings(TFormMain& window, TFormSettings& form)
     {
-        if (!window.PaperMatPanel()) window.CreatePaperMatPanel();  // every slot's window made
+        if (!window.Tools().PaperMatPanel()) window.Tools().CreatePaperMatPanel();  // every slot's window made
         form.AttachPanelWindows();
         static constexpr std::pair<const char*, TMainTabs> Keys[] = {
             {"Action_Show_Paper_Material", mtPaperMat}, {"Action_Show_Paper_Operations", mtPaperOp},
@@ -207,19 +179,19 @@ private:
     class TMainSettingsHost final : public QObject, public TSettingsWindowHost {
     public:
         explicit TMainSettingsHost(TFormMain& window) : FWindow(window) {}
-        void SetUserLevel(int level) override { FWindow.SetUserLevel(level); }
+        void SetUserLevel(int level) override { FWindow.Display().SetUserLevel(level); }
         void ApplyBrushUILook(const TBrushUILook& look, int level, bool moveBrushToCentre) override
         {
-            FWindow.ApplyBrushUILook(look, level, moveBrushToCentre);
+            FWindow.Display().ApplyBrushUILook(look, level, moveBrushToCentre);
         }
-        void SetBrushVisualShader(TBrushShader shader) override { FWindow.SetBrushVisualShader(shader); }
-        void SetDotCursorSize(float size) override { FWindow.SetDotCursorSize(size); }
+        void SetBrushVisualShader(TBrushShader shader) override { FWindow.Display().SetBrushVisualShader(shader); }
+        void SetDotCursorSize(float size) override { FWindow.Display().SetDotCursorSize(size); }
         void UpdateUseBrushLayer(bool usingSeparateLayer, int level) override
         {
-            FWindow.UpdateUseBrushLayer(usingSeparateLayer, level);
+            FWindow.Display().UpdateUseBrushLayer(usingSeparateLayer, level);
         }
         QAction* Action(const QString& name) const override { return FWindow.Commands().Action(name); }
-        void ShowSmartDeviceTiltDialog() override { FWindow.ShowSmartDeviceTiltDialog(); }
+        void ShowSmartDeviceTiltDialog() override { FWindow.Devices().ShowSmartDeviceTiltDialog(); }
         float PixelScale() const override { return FWindow.GetPixelScaling(); }
         float MinPixelScale() const override { return FWindow.View().MinPixelScale(); }
         float MaxPixelScale() const override { return FWindow.View().MaxPixelScale(); }
@@ -236,7 +208,7 @@ private:
         }
         void Step100ms() override
         {
-            if (TFrBrush* brush = FWindow.BrushPanel()) brush->DoOnTimer100();
+            if (TFrBrush* brush = FWindow.Tools().BrushPanel()) brush->DoOnTimer100();
         }
         bool ActionBuilt(const QString& name) const override
         {
@@ -246,13 +218,13 @@ private:
         TFormDockable* PanelWindow(TMainTabs tab) const override
         {
             switch (tab) {
-            case mtPaperMat: return FWindow.PaperMatWindow();
-            case mtPaperOp: return FWindow.PaperOpWindow();
-            case mtLayers: return FWindow.LayersWindow();
-            case mtBrush: return ToolWindowOf(FWindow.BrushPanel());
-            case mtColors: return ToolWindowOf(FWindow.ColorPanel());
-            case mtSFX: return FWindow.SFXWindow();
-            case mtOilPaint: return FWindow.OilPaintWindow();
+            case mtPaperMat: return FWindow.Tools().PaperMatWindow();
+            case mtPaperOp: return FWindow.Tools().PaperOpWindow();
+            case mtLayers: return FWindow.Tools().LayersWindow();
+            case mtBrush: return ToolWindowOf(FWindow.Tools().BrushPanel());
+            case mtColors: return ToolWindowOf(FWindow.Tools().ColorPanel());
+            case mtSFX: return FWindow.Tools().SFXWindow();
+            case mtOilPaint: return FWindow.Tools().OilPaintWindow();
             default: return nullptr;
             }
         }
@@ -280,12 +252,12 @@ private:
         // program's.
         QWidget* ToolWindow(std::string_view toggle) const
         {
-            if (toggle == "Button_Toggle_WholeView") return FWindow.Navigator() ? FWindow.Navigator()->Window() : nullptr;
+            if (toggle == "Button_Toggle_WholeView") return FWindow.Tools().Navigator() ? FWindow.Tools().Navigator()->Window() : nullptr;
             if (toggle == "SpdBtn_PopupColorPicker") return FormHUDColorPicker();
             if (toggle == "SpeedButton_Show_Welcome") return ToolWinToggler().Welcome;
-            if (toggle == "Button_Toggle_HUDSettlePaintTimer") return FWindow.SettleTimerWindow();
-            if (toggle == "SFX1") return FWindow.SFXWindow();
-            if (toggle == "OilPaint1") return FWindow.OilPaintWindow();
+            if (toggle == "Button_Toggle_HUDSettlePaintTimer") return FWindow.Tools().SettleTimerWindow();
+            if (toggle == "SFX1") return FWindow.Tools().SFXWindow();
+            if (toggle == "OilPaint1") return FWindow.Tools().OilPaintWindow();
             // The heads-up pads are made by their actions on first use.
             if (toggle == "Button_Toggle_HUDConsole") return FWindow.findChild<QWidget*>(QStringLiteral("FormHUDConsole"));
             if (toggle == "Button_Toggle_HUDBrushTilt") return FWindow.findChild<QWidget*>(QStringLiteral("FormHUDBrushTilt"));
@@ -294,8 +266,8 @@ private:
         bool HasToolWindow(std::string_view toggle) const override
         {
             // The navigator and the quick picker make their windows on first use.
-            if (toggle == "Button_Toggle_WholeView") return FWindow.Navigator() != nullptr;
-            if (toggle == "SpdBtn_PopupColorPicker") return FWindow.ColorPanel() != nullptr;
+            if (toggle == "Button_Toggle_WholeView") return FWindow.Tools().Navigator() != nullptr;
+            if (toggle == "SpdBtn_PopupColorPicker") return FWindow.Tools().ColorPanel() != nullptr;
             if (toggle == "Button_Toggle_HUDConsole" || toggle == "Button_Toggle_HUDBrushTilt") return FWindow.Session() != nullptr;
             return ToolWindow(toggle) != nullptr;
         }
@@ -319,10 +291,10 @@ private:
                     return;
                 }
             if (toggle == "Button_Toggle_WholeView") {
-                FWindow.Navigator()->Toggle();
+                FWindow.Tools().Navigator()->Toggle();
             } else if (toggle == "SpdBtn_PopupColorPicker") {
                 // Down, a tool window with the loading's colour; up, closed.
-                if (show) CreateFormHUDColorPicker(*FWindow.ColorPanel()).ShowAsToolWindow(FWindow.ColorPanel()->Loading().DepositColor());
+                if (show) CreateFormHUDColorPicker(*FWindow.Tools().ColorPanel()).ShowAsToolWindow(FWindow.Tools().ColorPanel()->Loading().DepositColor());
                 else if (TFormHUDColorPicker* picker = FormHUDColorPicker()) picker->hide();
             } else if (QWidget* w = ToolWindow(toggle)) {
                 w->setVisible(show);

@@ -117,11 +117,11 @@ TEST_F(BrushDetailsProgram, EachLevelChosenInTheListSetsTheBrushAndTheControls)
         EXPECT_EQ(Box("CheckBox_Display_Handle"), r.Handle);
         EXPECT_EQ(Box("CheckBox_Shadow"), r.Shadow);
         EXPECT_EQ(Box("CheckBox_Brush_Correct_Transparency"), r.Transparent);
-        EXPECT_EQ(Window().BrushVisualShader(), r.Shader);
-        EXPECT_EQ(Window().UseBrushLayer(), r.BrushLayer);
-        EXPECT_EQ(Window().DotCursorVisible(), r.Level > 0);
+        EXPECT_EQ(Window().Display().BrushVisualShader(), r.Shader);
+        EXPECT_EQ(Window().Display().UseBrushLayer(), r.BrushLayer);
+        EXPECT_EQ(Window().Display().DotCursorVisible(), r.Level > 0);
         EXPECT_EQ(Window().BrushVisuals().HandleIndicativeOnly, r.Level < 5);
-        EXPECT_EQ(Window().ViewerArrow(), r.Arrow);
+        EXPECT_EQ(Window().Display().ViewerArrow(), r.Arrow);
         const std::string hint = std::string("Brush Details: ") + r.Name;
         EXPECT_EQ(LevelList()->toolTip().toStdString(), hint);
         EXPECT_TRUE(ConsoleShows("BrushUI = " + std::to_string(r.Level) + " | " + hint));
@@ -140,7 +140,7 @@ TEST_F(BrushDetailsProgram, EachLevelChosenInTheListSetsTheBrushAndTheControls)
     LevelList()->setCurrentIndex(0);
     EXPECT_EQ(Program->Console().Lines().size(), lines);
     LevelList()->setCurrentIndex(DefaultBrushUILevel);
-    EXPECT_FALSE(Window().ViewerArrow());
+    EXPECT_FALSE(Window().Display().ViewerArrow());
 }
 
 // The slider and the list are one setting: moving either moves the other and applies the
@@ -257,7 +257,7 @@ TEST_F(BrushDetailsProgram, TheBrushVisualListChangesHowTheTuftsAreDrawn)
     for (const auto& [item, shader] : rows) {
         SCOPED_TRACE(item);
         VisualList()->setCurrentIndex(item);
-        EXPECT_EQ(Window().BrushVisualShader(), shader);
+        EXPECT_EQ(Window().Display().BrushVisualShader(), shader);
         ASSERT_TRUE(RunFrames(2));
         pictures.push_back(Grab());
         GrabToPng(*Window().Canvas(), "brush-visual-" + VisualList()->currentText().toStdString());
@@ -268,9 +268,9 @@ TEST_F(BrushDetailsProgram, TheBrushVisualListChangesHowTheTuftsAreDrawn)
 
     VisualList()->setCurrentIndex(1);
     Model().SetChecked(TSettingId::sCheckBox_Debug_Link, true);
-    EXPECT_EQ(Window().BrushVisualShader(), bsMesh);
+    EXPECT_EQ(Window().Display().BrushVisualShader(), bsMesh);
     Model().SetChecked(TSettingId::sCheckBox_Debug_Link, false);
-    EXPECT_EQ(Window().BrushVisualShader(), bsOutlined);
+    EXPECT_EQ(Window().Display().BrushVisualShader(), bsOutlined);
     VisualList()->setCurrentIndex(0);
     LevelList()->setCurrentIndex(DefaultBrushUILevel);
 }
@@ -299,7 +299,7 @@ TEST_F(BrushDetailsProgram, ARestartKeepsTheLevelAndTheBrushVisual)
     EXPECT_FALSE(Window().BrushVisuals().HandleIndicativeOnly);
     // The list shows the stored way, but the level's own drawing was applied after it.
     EXPECT_EQ(VisualList()->currentIndex(), 2);
-    EXPECT_EQ(Window().BrushVisualShader(), TBrushShader::bsOutlined);
+    EXPECT_EQ(Window().Display().BrushVisualShader(), TBrushShader::bsOutlined);
     LevelList()->setCurrentIndex(DefaultBrushUILevel);
     VisualList()->setCurrentIndex(0);
 }

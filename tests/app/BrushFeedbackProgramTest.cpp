@@ -69,7 +69,7 @@ protected:
     }
     void ClickSwitch(const char* name)
     {
-        auto* box = Window().ColorPanel()->findChild<QCheckBox*>(name);
+        auto* box = Window().Tools().ColorPanel()->findChild<QCheckBox*>(name);
         ASSERT_TRUE(box) << name;
         box->click();
     }
@@ -89,9 +89,9 @@ TEST_F(BrushFeedback, TheLoadingIndicatorShowsTheLoadedColourAndTheWater)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     TFormMain& w = Window();
-    ASSERT_TRUE(WaitUntil([&] { return w.ColorPanel() && w.BrushPanel(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return w.Tools().ColorPanel() && w.Tools().BrushPanel(); }, 20000));
     // A colour loaded into the brush: the pen held on a pan of the colour panel.
-    TFrColors& colours = *w.ColorPanel();
+    TFrColors& colours = *w.Tools().ColorPanel();
     colours.ShowPans();
     TmbColorPalette& pans = *colours.mbColorPalette();
     const QPointF at = pans.CellRect(2).center();
@@ -138,7 +138,7 @@ TEST_F(BrushFeedback, TheDropperSamplesTheReferenceAndTheBackgroundAsItsPageSays
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     TFormMain& w = Window();
-    ASSERT_TRUE(WaitUntil([&] { return w.ColorPanel() && w.Aids().OverlayPanel() && w.Aids().UnderlayPanel(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return w.Tools().ColorPanel() && w.Aids().OverlayPanel() && w.Aids().UnderlayPanel(); }, 20000));
     const glm::vec2 paper = Session().Sim().PaperSize();
     const glm::vec2 left{-paper.x / 4, 0.0f}, right{paper.x / 4, 0.0f};
 
@@ -154,7 +154,7 @@ TEST_F(BrushFeedback, TheDropperSamplesTheReferenceAndTheBackgroundAsItsPageSays
     w.Aids().UnderlayPanel()->SetAlpha(1.0f);
 
     // The colour panel's "Dropper" page, every source included (its factory choice).
-    auto* sources = w.ColorPanel()->findChild<QTabWidget*>("PageControl_Color_Source");
+    auto* sources = w.Tools().ColorPanel()->findChild<QTabWidget*>("PageControl_Color_Source");
     ASSERT_TRUE(sources);
     QTest::mouseClick(sources->tabBar(), Qt::LeftButton, {}, sources->tabBar()->tabRect(1).center());
     ASSERT_TRUE(WaitUntil([&] { return Session().Support().EyeDropper.Enabled(); }, 5000)) << "the dropper is not on";

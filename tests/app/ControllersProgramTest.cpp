@@ -93,7 +93,7 @@ TEST_F(ControllerProgram, SystemInfoShowsThePadWhileTicked)
         EXPECT_FALSE(box->isChecked());
         box->click();
         EXPECT_TRUE(Joystick().Enabled());
-        EXPECT_TRUE(Window().JoystickUserEnabled());
+        EXPECT_TRUE(Window().Devices().JoystickUserEnabled());
         auto* pov = dialog->findChild<QWidget*>("Panel_POV")->findChild<TFrJoystickIndicator*>();
         auto* button1 = dialog->findChild<QLabel*>("Panel_Joystick_button");
         pad.Button(SDL_CONTROLLER_BUTTON_A, true);

@@ -33,7 +33,7 @@ using enum TSettingId;
 class DevicesProgram : public TProgramFixture {
 protected:
     TSettingsModel& Model() { return Window().Session()->Settings(); }
-    TRemoteTiltSensor& Sensor() { return Window().RemoteTiltSensor(); }
+    TRemoteTiltSensor& Sensor() { return Window().Devices().RemoteTiltSensor(); }
 
     // Sends the texts to 127.0.0.1:port as one sender, and turns the event loop until the
     // program has taken them (the sender's return means they are in the socket's queue).
@@ -91,13 +91,13 @@ protected:
         Reply = [&](const TModalQuestion& q) {
             if (q.Caption != "Smart Device Tilt") return QString();
             shown = true;
-            act(*Window().SmartDeviceTiltDialog());
+            act(*Window().Devices().SmartDeviceTiltDialog());
             return QString("OK");
         };
-        Window().ShowSmartDeviceTiltDialog();
+        Window().Devices().ShowSmartDeviceTiltDialog();
         Reply = nullptr;
         EXPECT_TRUE(shown);
-        EXPECT_FALSE(Window().SmartDeviceTiltDialog()->isVisible());
+        EXPECT_FALSE(Window().Devices().SmartDeviceTiltDialog()->isVisible());
     }
 };
 

@@ -201,7 +201,7 @@ TEST_F(PeripheralsProgram, EachPenBringsItsOwnProfile)
     EXPECT_EQ(section->Set().ProfileCount(), 1);
 
     // The brush panel has a preset named for the first pen.
-    TFrBrush* brush = Window().BrushPanel();
+    TFrBrush* brush = Window().Tools().BrushPanel();
     ASSERT_TRUE(brush && brush->Presets());
     brush->Presets()->Set().AddProfile("[ID] Pen 1");
     brush->Presets()->RebuildList();
@@ -335,7 +335,7 @@ TEST_F(PeripheralsProgram, TheDialDrivesItsMenuAndTheCapturePenLoadsItsColour)
     GrabToPng(Window(), "dial-menu-closed");
 
     // The capture pen's exchange file, on by default: a colour joins the pans and loads the brush.
-    TFrColors* colors = Window().ColorPanel();
+    TFrColors* colors = Window().Tools().ColorPanel();
     ASSERT_NE(colors, nullptr);
     TColorCapturer& capturer = input.ColorCapturer;
     ASSERT_TRUE(capturer.ViaFileEnabled()) << capturer.ExchangeFile();

@@ -98,15 +98,15 @@ protected:
     // The layers window shown (F5 when it is hidden), with the colour panel beside it.
     void ShowLayersWindow()
     {
-        TFormDockable* layersWindow = Window().LayersWindow();
-        ASSERT_TRUE(layersWindow && Window().ColorPanel());
+        TFormDockable* layersWindow = Window().Tools().LayersWindow();
+        ASSERT_TRUE(layersWindow && Window().Tools().ColorPanel());
         if (!layersWindow->isVisible()) PressKey(Qt::Key_F5);
         ASSERT_TRUE(WaitUntil([&] { return layersWindow->isVisible(); }, 5000));
     }
     // A layer picked as a painter picks it: a click on its row's name in the layers window.
     bool PickLayer(int row)
     {
-        TThumbLayers* list = Window().LayersPanel()->LayerList();
+        TThumbLayers* list = Window().Tools().LayersPanel()->LayerList();
         list->scrollTo(list->Model().index(row, TThumbLayers::ColName));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->Model().index(row, TThumbLayers::ColName)).center());
         return WaitUntil([&] { return Window().Session()->Layers().ActiveLayerIndex() == row; }, 5000);
@@ -198,8 +198,8 @@ TEST_F(WholeProgram, StartsPaintsAndQuitsFromItsMenu)
     EXPECT_GT(w.PaintedFrames(), 0);
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(dynamic_cast<TFormSplash*>(top) && top->isVisible()) << "the splash stayed";
-    EXPECT_NE(w.ColorPanel(), nullptr);
-    EXPECT_NE(w.BrushPanel(), nullptr);
+    EXPECT_NE(w.Tools().ColorPanel(), nullptr);
+    EXPECT_NE(w.Tools().BrushPanel(), nullptr);
     EXPECT_FALSE(Program->ConsoleWindow().isVisible());
     EXPECT_FALSE(Program->Console().InDebugMode());
     ASSERT_NE(RecorderForm(), nullptr);
@@ -292,14 +292,14 @@ TEST_F(WholeProgram, TheRecorderWindowOpensFromTheMenuAndKeepsItsPlace)
 TEST_F(WholeProgram, TheLayersWindowOpensByItsKeyAndMenu)
 {
     StartProgram();
-    TFormDockable* layers = Window().LayersWindow();
+    TFormDockable* layers = Window().Tools().LayersWindow();
     ASSERT_TRUE(layers);
     const bool shown = layers->isVisible();
     PressKey(Qt::Key_F5);
     ASSERT_TRUE(WaitUntil([&] { return layers->isVisible() != shown; }, 5000));
     if (!layers->isVisible()) PressKey(Qt::Key_F5);
     ASSERT_TRUE(WaitUntil([&] { return layers->isVisible(); }, 5000));
-    TFrLayers* panel = Window().LayersPanel();
+    TFrLayers* panel = Window().Tools().LayersPanel();
     EXPECT_EQ(panel->LayerCount(), Window().Session()->Layers().Count());
     EXPECT_EQ(panel->LayerList()->Model().rowCount(), Window().Session()->Layers().Count());
     EXPECT_TRUE(panel->OverlayHost()->isAncestorOf(Window().Aids().OverlayPanel()));
@@ -650,10 +650,10 @@ TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
         ASSERT_GE(layers.Count(), 3);
         // The upper stroke on the second layer in red, the lower one on the first (above it) in blue.
         ASSERT_TRUE(PickLayer(1));
-        w.ColorPanel()->ChooseColor(red);
+        w.Tools().ColorPanel()->ChooseColor(red);
         PacedStroke(upperFrom, upperTo);
         ASSERT_TRUE(PickLayer(0));
-        w.ColorPanel()->ChooseColor(blue);
+        w.Tools().ColorPanel()->ChooseColor(blue);
         PacedStroke(lowerFrom, lowerTo);
         int upper = 0, lower = 0;
         const auto bothShow = [&](const char* when) {
@@ -677,7 +677,7 @@ TEST_F(WholeProgram, StrokesOnSeveralLayersAllShowInEveryMode)
         ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
         EXPECT_TRUE(WaitUntil([&] { return PointsAlong(w, upperFrom, upperTo, r.Upper) + PointsAlong(w, lowerFrom, lowerTo, TLean::Blue) == 0; }, 10000))
             << "the new painting is not bare";
-        w.ColorPanel()->ChooseColor(0x00FF00);
+        w.Tools().ColorPanel()->ChooseColor(0x00FF00);
         ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
         ASSERT_TRUE(WaitUntil([&] { return w.Session()->ArtworkFile().FilenameWithFullPath == file.toStdString(); }, 60000))
             << "the painting was not opened";
@@ -706,10 +706,10 @@ TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
     const TColor red = 0x0000FF, blue = 0xFF0000;  // window colours: blue in the high byte
     const glm::vec2 upperFrom{-2.0f, -1.0f}, upperTo{2.0f, -0.8f}, lowerFrom{-2.0f, 0.8f}, lowerTo{2.0f, 1.0f};
     ASSERT_TRUE(PickLayer(1));
-    w.ColorPanel()->ChooseColor(red);
+    w.Tools().ColorPanel()->ChooseColor(red);
     PacedStroke(upperFrom, upperTo);
     ASSERT_TRUE(PickLayer(0));
-    w.ColorPanel()->ChooseColor(blue);
+    w.Tools().ColorPanel()->ChooseColor(blue);
     PacedStroke(lowerFrom, lowerTo);
     const auto brush = [&] {
         const TVector4f c = w.Session()->Head().BrushLoading->DepositColorRGBA();
@@ -724,7 +724,7 @@ TEST_F(WholeProgram, LitePlusInkKeepsItsColourWhenLayersSwapAndCycle)
         }, 10000)) << upper << " red and " << lower << " blue of 12 points " << when;
     };
     inksShow("as painted");
-    QToolButton* swap = w.LayersPanel()->findChild<QToolButton*>("Button_Layer_Swap");
+    QToolButton* swap = w.Tools().LayersPanel()->findChild<QToolButton*>("Button_Layer_Swap");
     ASSERT_TRUE(swap);
     struct TStep {
         const char* What;
@@ -796,7 +796,7 @@ TEST_F(WholeProgram, ALitePaintingConvertedToFullKeepsEveryLayersInk)
         ASSERT_EQ(w.Session()->Engine().SystemMode(), r.Mode);
         for (const TInk& ink : r.Inks) {
             ASSERT_TRUE(PickLayer(ink.Layer));
-            w.ColorPanel()->ChooseColor(ink.Colour);
+            w.Tools().ColorPanel()->ChooseColor(ink.Colour);
             PacedStroke(ink.From, ink.To);
         }
         ASSERT_TRUE(PickLayer(r.Active));
@@ -846,10 +846,10 @@ TEST_P(LiteModeStrokes, AStrokeBegunElsewhereLaysNothingWhereTheBrushRested)
     const TColor red = 0x0000FF, blue = 0xFF0000;  // window colours: blue in the high byte
     const glm::vec2 firstFrom{-2.0f, -1.0f}, firstTo{2.0f, -0.8f}, secondFrom{-2.0f, 0.8f}, secondTo{0.0f, 1.0f};
     ASSERT_TRUE(PickLayer(1));
-    w.ColorPanel()->ChooseColor(red);
+    w.Tools().ColorPanel()->ChooseColor(red);
     PacedStroke(firstFrom, firstTo);
     ASSERT_TRUE(PickLayer(0));
-    w.ColorPanel()->ChooseColor(blue);
+    w.Tools().ColorPanel()->ChooseColor(blue);
     GrabToPng(*w.Canvas(), "stray-dab-" + name + "-before");
     PacedStroke(secondFrom, secondTo);
     EXPECT_TRUE(WaitUntil([&] { return PointsAlong(w, secondFrom, secondTo, TLean::Blue) >= 10; }, 10000));
@@ -914,7 +914,7 @@ TEST_F(WholeProgram, ABlankLayersCopiesAreMadeOnlyOnceItIsUsed)
     // The panel's thumbnails of the blank layers made nothing either.
     EXPECT_TRUE(layers.Layer(2).CopiesPending());
     ASSERT_TRUE(PickLayer(1));
-    w.ColorPanel()->ChooseColor(0x0000FF);  // red
+    w.Tools().ColorPanel()->ChooseColor(0x0000FF);  // red
     const glm::vec2 from{-2.0f, -0.5f}, to{2.0f, 0.5f};
     MouseStroke(from, to);
     ASSERT_TRUE(PickLayer(0));
@@ -981,8 +981,8 @@ TEST_F(WholeProgram, TheWetnessKeysMoveTheColourPanelsWetness)
     TPaintingSession& s = *Window().Session();
     TSettingsModel& m = s.Settings();
     const TMasterWetness& wetness = s.Head().BrushLoading->MasterWetness();
-    ASSERT_TRUE(Window().ColorPanel());
-    auto* label = Window().ColorPanel()->findChild<QLabel*>("Label_MasterWetness");
+    ASSERT_TRUE(Window().Tools().ColorPanel());
+    auto* label = Window().Tools().ColorPanel()->findChild<QLabel*>("Label_MasterWetness");
     ASSERT_TRUE(label);
     const int startLevel = wetness.EasyLevel;  // kept for the next run: put back at the end
     // The driest level first, whatever level the last run kept.
@@ -1010,7 +1010,7 @@ TEST_F(WholeProgram, TheWetnessKeysMoveTheColourPanelsWetness)
 TEST_F(WholeProgram, ShowWetAreaTintsTheWetPaperOnTheCanvas)
 {
     StartProgram();
-    TFrPaperOp* panel = Window().PaperOpPanel();
+    TFrPaperOp* panel = Window().Tools().PaperOpPanel();
     ASSERT_TRUE(panel);
     auto* show = panel->findChild<QToolButton*>("SpdBtn_WetArea_Show");
     ASSERT_TRUE(show);
@@ -1074,8 +1074,8 @@ TEST_F(WholeProgram, TheEnginesThumbnailRefreshReachesTheNavigator)
 {
     StartProgram();
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_WholeView"));
-    ASSERT_TRUE(WaitUntil([&] { return Window().Navigator()->Window() && Window().Navigator()->Window()->isVisible(); }, 5000));
-    TFormThumbnail& navigator = *Window().Navigator()->Window();
+    ASSERT_TRUE(WaitUntil([&] { return Window().Tools().Navigator()->Window() && Window().Tools().Navigator()->Window()->isVisible(); }, 5000));
+    TFormThumbnail& navigator = *Window().Tools().Navigator()->Window();
     ASSERT_TRUE(WaitUntil([&] { return navigator.RefreshCount() > 0; }, 5000));
     TEngineHost& host = Window().Session()->Engine().Host();
     const int count = navigator.RefreshCount();
@@ -1209,10 +1209,10 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
     ASSERT_GT(before.x, 0) << "the stroke painted nothing";
     const int layer = Window().Session()->Layers().ActiveLayerIndex();
     auto thumbnail = [&] {  // the list's rows are the layers in their order
-        QStandardItem* item = Window().LayersPanel()->LayerList()->Model().item(layer, TThumbLayers::ColThumb);
+        QStandardItem* item = Window().Tools().LayersPanel()->LayerList()->Model().item(layer, TThumbLayers::ColThumb);
         return item ? item->data(Qt::DecorationRole).value<QPixmap>().toImage() : QImage();
     };
-    Window().LayersPanel()->RefreshThumbnails();
+    Window().Tools().LayersPanel()->RefreshThumbnails();
     const QImage thumbBefore = thumbnail();
 
     // Shift held on the display's keyboard, as the window reads the modifiers every frame.
@@ -1278,7 +1278,7 @@ TEST_F(WholeProgram, FloatingToolWindowsFadeWhileThePointerMovesOverTheCanvas)
     const struct {
         const char* Name;
         QWidget* Panel;
-    } windows[] = {{"colour", Window().ColorPanel()}, {"brush", Window().BrushPanel()}};
+    } windows[] = {{"colour", Window().Tools().ColorPanel()}, {"brush", Window().Tools().BrushPanel()}};
     // The pointer over the canvas's top left corner; the windows float over its bottom right.
     const QPoint at(30, 30);
     QCursor::setPos(canvas->mapToGlobal(at));
@@ -1510,7 +1510,7 @@ TEST_F(WholeProgram, TheColourPanelsSwitchesReachThePainting)
 {
     StartProgram();
     TFormMain& w = Window();
-    TFrColors* panel = w.ColorPanel();
+    TFrColors* panel = w.Tools().ColorPanel();
     ASSERT_TRUE(panel);
     TPaintingSession& s = *w.Session();
     TSettingsModel& m = s.Settings();
@@ -1810,7 +1810,7 @@ TEST_F(WholeProgram, TheEyeDropperPicksColourFromTheCanvas)
     TEyeDropper& dropper = w.Session()->Support().EyeDropper;
     MouseStroke();  // the brush's own ink
     // The page as a painter picks it: a click on its tab.
-    auto* pages = w.ColorPanel()->findChild<QTabWidget*>();
+    auto* pages = w.Tools().ColorPanel()->findChild<QTabWidget*>();
     ASSERT_NE(pages, nullptr);
     const int page = pages->indexOf(pages->findChild<QWidget*>(QStringLiteral("TabSheet_EyeDropper")));
     ASSERT_GE(page, 0);

@@ -83,7 +83,7 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     TFormMain& w = Window();
-    ASSERT_TRUE(WaitUntil([&] { return w.BrushPanel() && w.BrushPanel()->Initialized(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return w.Tools().BrushPanel() && w.Tools().BrushPanel()->Initialized(); }, 20000));
 
     // Brush size and the eraser's strength by keys on their sliders, the colour panel's master
     // opacity, the brush panel's advanced page.
@@ -99,15 +99,15 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
     const double eraserSet = Model().Value(sFrameSlider_Eraser_Strength);
     const double alphaSet = Model().Value(sFrameSlider_MasterAlpha);
     ASSERT_NE(Head().Size(), sizeDefault);
-    auto* params = w.BrushPanel()->findChild<QTabWidget*>("PageControl_Brush_Advanced_Params");
+    auto* params = w.Tools().BrushPanel()->findChild<QTabWidget*>("PageControl_Brush_Advanced_Params");
     ASSERT_TRUE(params);
     QTest::mouseClick(params->tabBar(), Qt::LeftButton, {}, params->tabBar()->tabRect(2).center());
     ASSERT_EQ(params->currentIndex(), 2);
-    auto* structure = w.BrushPanel()->findChild<QTabWidget*>("PageControl_Brush_Structure_Advanced");
+    auto* structure = w.Tools().BrushPanel()->findChild<QTabWidget*>("PageControl_Brush_Structure_Advanced");
     QTest::mouseClick(structure->tabBar(), Qt::LeftButton, {}, structure->tabBar()->tabRect(1).center());
     ASSERT_EQ(structure->currentIndex(), 1);
     // The panel scrolled a page down (its window as tall as the test's screen allows).
-    QScrollBar* bar = w.BrushPanel()->findChild<QScrollArea*>("scScrollBox_Brush")->verticalScrollBar();
+    QScrollBar* bar = w.Tools().BrushPanel()->findChild<QScrollArea*>("scScrollBox_Brush")->verticalScrollBar();
     ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > 40; }, 5000)) << "nothing to scroll";
     QTest::keyClick(bar, Qt::Key_PageDown);
     const int scrolled = bar->value();
@@ -117,7 +117,7 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
     // set in the model the panel will show).
     ASSERT_TRUE(Model().SetValue(sFrameSlider_Dry_Thin_Focus, 7.5));
     // A colour loaded into the brush: the pen held on a pan of the colour panel.
-    TFrColors& colours = *w.ColorPanel();
+    TFrColors& colours = *w.Tools().ColorPanel();
     colours.ShowPans();
     TmbColorPalette& pans = *colours.mbColorPalette();
     const TColor32 before = Head().BrushLoading->Working().GetColor(0);
@@ -136,12 +136,12 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
         if (auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) d->setTextValue("My Round");
         return QStringLiteral("OK");
     };
-    const int presets = w.BrushPanel()->QuickAccess()->topLevelItemCount();  // the factory brushes
-    w.BrushPanel()->findChild<QAction*>("AddNewProfile1")->trigger();
+    const int presets = w.Tools().BrushPanel()->QuickAccess()->topLevelItemCount();  // the factory brushes
+    w.Tools().BrushPanel()->findChild<QAction*>("AddNewProfile1")->trigger();
     Reply = nullptr;
-    ASSERT_EQ(w.BrushPanel()->QuickAccess()->topLevelItemCount(), presets + 1);
-    const int added = w.BrushPanel()->BrushProfileManager().Set().CurrentProfile();
-    ASSERT_EQ(w.BrushPanel()->QuickAccess()->topLevelItem(added)->text(0), "My Round");
+    ASSERT_EQ(w.Tools().BrushPanel()->QuickAccess()->topLevelItemCount(), presets + 1);
+    const int added = w.Tools().BrushPanel()->BrushProfileManager().Set().CurrentProfile();
+    ASSERT_EQ(w.Tools().BrushPanel()->QuickAccess()->topLevelItem(added)->text(0), "My Round");
 
     // The recorder window's option to skip undo during playback.
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));
@@ -206,7 +206,7 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
     ASSERT_NO_FATAL_FAILURE(Quit());
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     TFormMain& again = Window();
-    ASSERT_TRUE(WaitUntil([&] { return again.BrushPanel() && again.BrushPanel()->Initialized(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return again.Tools().BrushPanel() && again.Tools().BrushPanel()->Initialized(); }, 20000));
 
     EXPECT_EQ(Model().Value(sFrameSlider_Brush_Size), sizeSet);
     EXPECT_EQ(Model().Value(sFrameSlider_Eraser_Strength), eraserSet);
@@ -216,18 +216,18 @@ TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
     EXPECT_EQ(Slider("FrameSlider_MasterAlpha")->Value(), alphaSet);
     EXPECT_NE(Head().Size(), sizeDefault) << "the brush itself has the size back";
     EXPECT_FLOAT_EQ(Head().Eraser.Strength, float(eraserSet));
-    EXPECT_EQ(again.BrushPanel()->findChild<QTabWidget*>("PageControl_Brush_Advanced_Params")->currentIndex(), 2);
-    EXPECT_EQ(again.BrushPanel()->findChild<QTabWidget*>("PageControl_Brush_Structure_Advanced")->currentIndex(), 1);
+    EXPECT_EQ(again.Tools().BrushPanel()->findChild<QTabWidget*>("PageControl_Brush_Advanced_Params")->currentIndex(), 2);
+    EXPECT_EQ(again.Tools().BrushPanel()->findChild<QTabWidget*>("PageControl_Brush_Structure_Advanced")->currentIndex(), 1);
     EXPECT_EQ(Model().ItemIndex(sPageControl_Brush_Advanced_Params), 2);
-    bar = again.BrushPanel()->findChild<QScrollArea*>("scScrollBox_Brush")->verticalScrollBar();
+    bar = again.Tools().BrushPanel()->findChild<QScrollArea*>("scScrollBox_Brush")->verticalScrollBar();
     EXPECT_TRUE(WaitUntil([&] { return bar->value() == scrolled; }, 5000)) << bar->value() << " against " << scrolled;
 
     EXPECT_EQ(Model().Value(sFrameSlider_Dry_Thin_Focus), 7.5);
     EXPECT_EQ(Head().BrushLoading->Working().GetColor(0), loaded) << "the brush carries the colour it was left with";
 
-    ASSERT_EQ(again.BrushPanel()->QuickAccess()->topLevelItemCount(), presets + 1);
-    EXPECT_EQ(again.BrushPanel()->QuickAccess()->topLevelItem(added)->text(0), "My Round");
-    EXPECT_EQ(again.BrushPanel()->BrushProfileManager().Set().CurrentProfile(), added) << "the preset in use";
+    ASSERT_EQ(again.Tools().BrushPanel()->QuickAccess()->topLevelItemCount(), presets + 1);
+    EXPECT_EQ(again.Tools().BrushPanel()->QuickAccess()->topLevelItem(added)->text(0), "My Round");
+    EXPECT_EQ(again.Tools().BrushPanel()->BrushProfileManager().Set().CurrentProfile(), added) << "the preset in use";
 
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Recorder"));
     ASSERT_TRUE(WaitUntil([] { return RecorderForm() && RecorderForm()->isVisible(); }, 5000));
@@ -264,11 +264,11 @@ TEST_F(ProgramRestart, PanelsAndTheNavigatorOpenAsThePainterLeftThem)
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     TFormMain& w = Window();
     // The layers window floated and made short, its sections unrolled and rolled, scrolled down.
-    TFrLayers* layers = w.LayersPanel();
-    ASSERT_TRUE(layers && w.LayersWindow());
-    w.LayersWindow()->setFloating(true);
-    w.LayersWindow()->resize(320, 260);
-    w.LayersWindow()->show();
+    TFrLayers* layers = w.Tools().LayersPanel();
+    ASSERT_TRUE(layers && w.Tools().LayersWindow());
+    w.Tools().LayersWindow()->setFloating(true);
+    w.Tools().LayersWindow()->resize(320, 260);
+    w.Tools().LayersWindow()->show();
     // Clicked on their captions into: the underlay rolled up, the others down.
     const auto setRolled = [&](const char* name, bool rolled) {
         TRollUpPanel* s = layers->Section(name);
@@ -292,7 +292,7 @@ TEST_F(ProgramRestart, PanelsAndTheNavigatorOpenAsThePainterLeftThem)
 
     // The effects window: a value, the display, a map typed into its file box, a section rolled up.
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_SFX"));
-    TFrSFX* sfx = w.SFXPanel();
+    TFrSFX* sfx = w.Tools().SFXPanel();
     ASSERT_TRUE(sfx);
     sfx->findChild<QSpinBox*>("BMDSpinEdit_SFX_MaxFrameCount")->setValue(321);
     sfx->DisplayCombo()->setCurrentIndex(1);
@@ -308,16 +308,16 @@ TEST_F(ProgramRestart, PanelsAndTheNavigatorOpenAsThePainterLeftThem)
 
     // The navigator moved and made larger.
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_WholeView"));
-    ASSERT_TRUE(WaitUntil([&] { return w.Navigator()->Window() && w.Navigator()->Window()->isVisible(); }, 5000));
-    w.Navigator()->Window()->move(420, 260);
-    w.Navigator()->Window()->resize(280, 210);
+    ASSERT_TRUE(WaitUntil([&] { return w.Tools().Navigator()->Window() && w.Tools().Navigator()->Window()->isVisible(); }, 5000));
+    w.Tools().Navigator()->Window()->move(420, 260);
+    w.Tools().Navigator()->Window()->resize(280, 210);
     LayOut();
-    const QRect navigator = w.Navigator()->Window()->geometry();
+    const QRect navigator = w.Tools().Navigator()->Window()->geometry();
 
     ASSERT_NO_FATAL_FAILURE(Quit());
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     TFormMain& again = Window();
-    layers = again.LayersPanel();
+    layers = again.Tools().LayersPanel();
     ASSERT_TRUE(layers);
     EXPECT_TRUE(layers->Section("scExPanel_Underlay")->RollUpState());
     EXPECT_FALSE(layers->Section("scExPanel_Layers_Controls")->RollUpState());
@@ -329,7 +329,7 @@ TEST_F(ProgramRestart, PanelsAndTheNavigatorOpenAsThePainterLeftThem)
     bar = layers->findChild<QScrollArea*>("ScrollBox")->verticalScrollBar();
     EXPECT_TRUE(WaitUntil([&] { return bar->value() == 50; }, 5000)) << bar->value();
 
-    sfx = again.SFXPanel();
+    sfx = again.Tools().SFXPanel();
     ASSERT_TRUE(sfx);
     EXPECT_EQ(sfx->findChild<QSpinBox*>("BMDSpinEdit_SFX_MaxFrameCount")->value(), 321) << "through the last preset";
     EXPECT_EQ(sfx->DisplayCombo()->currentIndex(), 1);
@@ -339,9 +339,9 @@ TEST_F(ProgramRestart, PanelsAndTheNavigatorOpenAsThePainterLeftThem)
     EXPECT_TRUE(fs::is_regular_file(sfx->PresetSet().FilePath())) << "the presets' own file";
 
     // Left showing, the navigator shows again by itself.
-    ASSERT_TRUE(WaitUntil([&] { return again.Navigator()->Window() && again.Navigator()->Window()->isVisible(); }, 5000));
-    EXPECT_EQ(again.Navigator()->Window()->geometry().size(), navigator.size());
-    EXPECT_EQ(again.Navigator()->Window()->geometry().topLeft(), navigator.topLeft());
+    ASSERT_TRUE(WaitUntil([&] { return again.Tools().Navigator()->Window() && again.Tools().Navigator()->Window()->isVisible(); }, 5000));
+    EXPECT_EQ(again.Tools().Navigator()->Window()->geometry().size(), navigator.size());
+    EXPECT_EQ(again.Tools().Navigator()->Window()->geometry().topLeft(), navigator.topLeft());
     GrabToPng(again, "program-restarted-panels");
 }
 
@@ -398,7 +398,7 @@ TEST_F(ProgramRestart, PaperPanelSectionsAreRolledAsThePainterLeftThem)
         {false, "scExPanel_Settle", true},
     };
     auto section = [&](const TCase& c) -> TRollUpPanel* {
-        QWidget* panel = c.Material ? static_cast<QWidget*>(Window().PaperMatPanel()) : static_cast<QWidget*>(Window().PaperOpPanel());
+        QWidget* panel = c.Material ? static_cast<QWidget*>(Window().Tools().PaperMatPanel()) : static_cast<QWidget*>(Window().Tools().PaperOpPanel());
         return panel ? panel->findChild<TRollUpPanel*>(c.Name) : nullptr;
     };
     ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -434,7 +434,7 @@ TEST_F(ProgramRestart, PanelsJoinedIntoTheSettingsWindowStayThereAfterARestart)
     auto window = [&](const char* name) { return dynamic_cast<TFormDockable*>(Window().findChild<QWidget*>(name)); };
     auto menuItem = [&](const char* name) { return settings()->SeparateWindowsMenu()->findChild<QAction*>(name); };
     ASSERT_TRUE(settings());
-    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Window().Tools().BrushPanel() && Window().Tools().BrushPanel()->Initialized(); }, 20000));
     for (TMainTabs tab : {mtPaperMat, mtPaperOp, mtLayers, mtBrush, mtColors})
         EXPECT_TRUE(settings()->GetSeparateTabs(tab)) << "a fresh start floats every panel";
 
@@ -467,7 +467,7 @@ TEST_F(ProgramRestart, PanelsJoinedIntoTheSettingsWindowStayThereAfterARestart)
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(settings());
-    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Window().Tools().BrushPanel() && Window().Tools().BrushPanel()->Initialized(); }, 20000));
     struct TCase {
         TMainTabs Tab;
         const char* Window;
@@ -495,8 +495,8 @@ TEST_F(ProgramRestart, PanelsJoinedIntoTheSettingsWindowStayThereAfterARestart)
     QTest::keyClick(Window().Canvas(), Qt::Key_F6);
     ASSERT_TRUE(WaitUntil([&] { return settings()->isVisible(); }, 5000));
     EXPECT_EQ(settings()->ActiveTab(), mtBrush);
-    EXPECT_TRUE(Window().BrushPanel()->isVisible());
-    EXPECT_TRUE(settings()->Page(mtBrush)->isAncestorOf(Window().BrushPanel()));
+    EXPECT_TRUE(Window().Tools().BrushPanel()->isVisible());
+    EXPECT_TRUE(settings()->Page(mtBrush)->isAncestorOf(Window().Tools().BrushPanel()));
     GrabToPng(*settings(), "restart-brush-joined");
 }
 
@@ -511,7 +511,7 @@ TEST_F(ProgramRestart, WindowTogglesSectionsAndTheOilPaintItemAreBackAfterAResta
     auto toggle = [&](const char* name) { return settings()->Section("scExPanel_Windows")->findChild<QToolButton*>(name); };
     auto shown = [&](const QWidget* w) { return w && w->isVisible(); };
     ASSERT_TRUE(settings());
-    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Window().Tools().BrushPanel() && Window().Tools().BrushPanel()->Initialized(); }, 20000));
     ASSERT_TRUE(toggle("Button_Toggle_WholeView") && toggle("Button_Toggle_HUDSettlePaintTimer"));
     if (!settings()->isVisible()) {
         ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_Menu_Page"));  // the toggles' page
@@ -538,13 +538,13 @@ TEST_F(ProgramRestart, WindowTogglesSectionsAndTheOilPaintItemAreBackAfterAResta
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_TRUE(button->isChecked());
     }
-    ASSERT_TRUE(shown(Window().Navigator()->Window()));
-    ASSERT_TRUE(shown(Window().SettleTimerWindow()));
+    ASSERT_TRUE(shown(Window().Tools().Navigator()->Window()));
+    ASSERT_TRUE(shown(Window().Tools().SettleTimerWindow()));
     for (const char* name : {"scExPanel_View", "scExPanel_Debug_Paint_Sim"})
         if (!settings()->Section(name)->RollUpState()) settings()->Section(name)->CaptionButton()->click();
     QAction* oil = settings()->SeparateWindowsMenu()->findChild<QAction*>("OilPaint1");
     if (!oil->isChecked()) oil->trigger();
-    ASSERT_TRUE(shown(Window().OilPaintWindow()));
+    ASSERT_TRUE(shown(Window().Tools().OilPaintWindow()));
     ASSERT_NO_FATAL_FAILURE(Quit());
 
     struct TFile {
@@ -570,10 +570,10 @@ TEST_F(ProgramRestart, WindowTogglesSectionsAndTheOilPaintItemAreBackAfterAResta
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(settings());
-    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
-    EXPECT_TRUE(WaitUntil([&] { return shown(Window().Navigator()->Window()); }, 5000)) << "the whole view";
-    EXPECT_TRUE(shown(Window().SettleTimerWindow()));
-    EXPECT_TRUE(shown(Window().OilPaintWindow()));
+    ASSERT_TRUE(WaitUntil([&] { return Window().Tools().BrushPanel() && Window().Tools().BrushPanel()->Initialized(); }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return shown(Window().Tools().Navigator()->Window()); }, 5000)) << "the whole view";
+    EXPECT_TRUE(shown(Window().Tools().SettleTimerWindow()));
+    EXPECT_TRUE(shown(Window().Tools().OilPaintWindow()));
     EXPECT_TRUE(toggle("Button_Toggle_WholeView")->isChecked());
     EXPECT_TRUE(toggle("Button_Toggle_HUDSettlePaintTimer")->isChecked());
     EXPECT_TRUE(settings()->SeparateWindowsMenu()->findChild<QAction*>("OilPaint1")->isChecked());
@@ -596,8 +596,8 @@ TEST_F(ProgramRestart, TheSettingsWindowsKeptValuesAreBackAndAct)
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     auto settings = [&] { return dynamic_cast<TFormSettings*>(Window().Commands().Hooks.Settings); };
     ASSERT_TRUE(settings());
-    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
-    TFrPaperOp* paperOp = Window().PaperOpPanel();
+    ASSERT_TRUE(WaitUntil([&] { return Window().Tools().BrushPanel() && Window().Tools().BrushPanel()->Initialized(); }, 20000));
+    TFrPaperOp* paperOp = Window().Tools().PaperOpPanel();
     ASSERT_TRUE(paperOp);
     const TDim2D paper = Window().Session()->Sim().GridDim(TSimGrid::sgPaint);
     ASSERT_EQ(paper.Width % 64, 0) << "a paper of whole tiles, which shows in tiles unless the painter asks for pixels";
@@ -673,9 +673,9 @@ TEST_F(ProgramRestart, TheSettingsWindowsKeptValuesAreBackAndAct)
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(settings());
-    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Window().Tools().BrushPanel() && Window().Tools().BrushPanel()->Initialized(); }, 20000));
     EXPECT_EQ(settings()->ActiveTab(), mtLayers) << "the page shown last";
-    paperOp = Window().PaperOpPanel();
+    paperOp = Window().Tools().PaperOpPanel();
     ASSERT_TRUE(paperOp);
     EXPECT_TRUE(paperOp->RawUnit());
     EXPECT_TRUE(Window().Session()->Paper().RawUnit());
@@ -747,7 +747,7 @@ TEST_F(ProgramRestart, EveryStoredValueIsBackTheCasualFileWinsAndTheHandlersRanO
     CasualConfigStore().Reload();
 
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Window().Tools().BrushPanel() && Window().Tools().BrushPanel()->Initialized(); }, 20000));
     int checked = 0;
     for (const TSettingInfo& row : SettingsTable) {
         const bool stored = KeptInSettingsFile(row.Id, TSettingsFile::sfMain) || KeptInSettingsFile(row.Id, TSettingsFile::sfCasual);

@@ -51,7 +51,7 @@ protected:
     void Start()
     {
         ASSERT_NO_FATAL_FAILURE(StartProgram());
-        ASSERT_TRUE(WaitUntil([&] { return Window().BrushPanel() && Window().BrushPanel()->Initialized(); }, 20000));
+        ASSERT_TRUE(WaitUntil([&] { return Window().Tools().BrushPanel() && Window().Tools().BrushPanel()->Initialized(); }, 20000));
     }
     void Quit() { QuitFromTheFileMenu(); }
     // Answers the dialogs of one command: file choosers with file, the rest with button.

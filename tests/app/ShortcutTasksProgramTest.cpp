@@ -83,7 +83,7 @@ protected:
         TSettingsModel& m = Window().Session()->Settings();
         for (TSettingId id : {TSettingId::sSpeedButton_Eraser, TSettingId::sSpeedButton_Sprayer, TSettingId::sSpeedButton_Pusher})
             m.SetChecked(id, false);
-        if (Window().ColorPanel()->NoColorOn()) Window().ColorPanel()->ToggleNoColor();
+        if (Window().Tools().ColorPanel()->NoColorOn()) Window().Tools().ColorPanel()->ToggleNoColor();
         Window().Session()->Head().SetPigmentAdjusterMode(TPigmentAdjusterMode::paOff);
     }
     // A wet stroke of a plain brush, finished and in the undo history, with room left in the
@@ -120,7 +120,7 @@ protected:
         TPaintingSession& s = *w.Session();
         TSettingsModel& m = s.Settings();
         TBrushHead& head = s.Head();
-        TFrColors* colors = w.ColorPanel();
+        TFrColors* colors = w.Tools().ColorPanel();
         ASSERT_NE(colors, nullptr);
         auto* stain = w.findChild<QSlider*>("FrameImageSlider_Stain_fr_Bottom");
         ASSERT_NE(stain, nullptr) << "the layers panel's stain slider is not there";

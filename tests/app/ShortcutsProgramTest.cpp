@@ -457,7 +457,7 @@ TEST_F(ShortcutsProgram, PointerInputsPressTheirFramesAndHeldInputsActOnTheCanva
     tablet(QEvent::TabletMove, centre, Qt::NoButton, Qt::NoButton);
     ASSERT_TRUE(WaitUntil([&] { return !Dialog().RotateKeyPressed && !w.CursorManager().RotateState(); }, 5000));
     // The eraser end (colour picker): the eye-dropper is on while it is near, off after.
-    TFrColors* colors = w.ColorPanel();
+    TFrColors* colors = w.Tools().ColorPanel();
     ASSERT_NE(colors, nullptr);
     const TColorSourceUI source = colors->ColorSourceUI();
     ASSERT_NE(source, TColorSourceUI::csEyeDropper);

@@ -38,7 +38,7 @@ protected:
     // keys to the item asked for, as a painter picks from the list.
     void ChooseBrushType(int item)
     {
-        TFrBrush* panel = Window().BrushPanel();
+        TFrBrush* panel = Window().Tools().BrushPanel();
         ASSERT_NE(panel, nullptr);
         auto* type = panel->findChild<QComboBox*>(QStringLiteral("ComboBox_Effector_Type"));
         ASSERT_NE(type, nullptr);
@@ -143,7 +143,7 @@ TEST_F(StampProgram, TheBrushTypeSwitchesBetweenTuftsAndTheStampsSquare)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram({"-c", "FF0000"}));
     TFormMain& w = Window();
-    ASSERT_TRUE(WaitUntil([&] { return w.BrushPanel() != nullptr; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return w.Tools().BrushPanel() != nullptr; }, 20000));
     ASSERT_FALSE(Effectors().Stamp2DEnabled());
     EXPECT_EQ(Session().Head().EffectorManager(), &Effectors()) << "the brush is joined to the program's effectors";
     struct TStroke {

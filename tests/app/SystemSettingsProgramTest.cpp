@@ -146,7 +146,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     const TSettingId welcome = *FindSetting("DialogSystemSettings", "CheckBox_Show_Welcome");
 
     // Factory state, applied to the window's objects at start.
-    EXPECT_EQ(Window().GLSceneFPSLimit(), 400);
+    EXPECT_EQ(Window().Display().GLSceneFPSLimit(), 400);
     EXPECT_EQ(Commands().AutoSaver().IntervalinMin(), 15);
     EXPECT_EQ(Commands().AutoSaveKeepPeriodInDays, 365);
     EXPECT_FLOAT_EQ(Window().View().TurnStepDeg, 2.5f);
@@ -161,7 +161,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     };
     const auto logoShown = [&] { return Window().Layout().BrandVisible() && Window().HUD().Scene().Node("HUDBrandname").Visible(); };
     const std::vector<TCase> cases = {
-        {"ComboBox_FPS_Limit", [](auto& d) { Choose(d, "ComboBox_FPS_Limit", 4); }, [&] { return Window().GLSceneFPSLimit() == 800; }},
+        {"ComboBox_FPS_Limit", [](auto& d) { Choose(d, "ComboBox_FPS_Limit", 4); }, [&] { return Window().Display().GLSceneFPSLimit() == 800; }},
         {"ComboBox_AutoSave_Interval", [](auto& d) { Choose(d, "ComboBox_AutoSave_Interval", 0); },
          [&] { return Commands().AutoSaver().IntervalinMin() == 1; }},
         {"ComboBox_AutoSave_KeepPeriod", [](auto& d) { Choose(d, "ComboBox_AutoSave_KeepPeriod", 4); },
@@ -197,7 +197,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         {"CheckBox_Mouse_Button_Flipped", [](auto& d) { Click(d, "CheckBox_Mouse_Button_Flipped"); },
          [&] { return Window().Pointer().MouseButtonsFlipped; }},
         {"CheckBox_OpenGL_Debug_Context2", [](auto& d) { Click(d, "CheckBox_OpenGL_Debug_Context2"); },
-         [&] { return Window().RelayDebugContext(); }},
+         [&] { return Window().Display().RelayDebugContext(); }},
         {"CheckBox_IncludePNGForCopyToClipboard", [](auto& d) { Click(d, "CheckBox_IncludePNGForCopyToClipboard"); },
          [&] { return !Window().Aids().IncludePNGOnClipboard(); }},
         {"ComboBox_SaveButton_OptionNew", [](auto& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 1); },
@@ -253,7 +253,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
 
     // The next start restores and applies them before the painter opens the dialog.
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    EXPECT_EQ(Window().GLSceneFPSLimit(), 800);
+    EXPECT_EQ(Window().Display().GLSceneFPSLimit(), 800);
     EXPECT_EQ(Commands().AutoSaver().IntervalinMin(), 1);
     EXPECT_FALSE(Commands().AutoSaver().Enabled());
     EXPECT_EQ(Commands().AutoSaveKeepPeriodInDays, -1);
@@ -267,7 +267,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     EXPECT_TRUE(Window().HUD().Scene().QuickStrokeMode.Enabled());
     EXPECT_TRUE(Window().InputManager().Stylus.FlipX && Window().InputManager().Stylus.SwapXY);
     EXPECT_TRUE(Window().Pointer().MouseButtonsFlipped);
-    EXPECT_TRUE(Window().RelayDebugContext());
+    EXPECT_TRUE(Window().Display().RelayDebugContext());
     EXPECT_FALSE(Window().Aids().IncludePNGOnClipboard());
     EXPECT_EQ(Commands().SaveButtonMode, 1);
     EXPECT_FALSE(Window().Layout().BrandVisible());
@@ -530,7 +530,7 @@ TEST_F(SystemSettingsProgram, AGlobalPresetSelectsTheBrushPresetAgainAndNamesAMi
     auto* section = dynamic_cast<TGlobalPresetSection*>(SettingsWindow()->findChild<QObject*>("GlobalPresetSection"));
     ASSERT_NE(section, nullptr) << "the settings window has no global presets";
     TFrameProfileManager& global = section->Manager();
-    TFrameProfileManager& brush = *Window().BrushPanel()->Presets();
+    TFrameProfileManager& brush = *Window().Tools().BrushPanel()->Presets();
     ASSERT_GE(brush.Set().ProfileCount(), 2) << "the factory brushes";
     const std::string first = brush.Set().ProfileName(0), second = brush.Set().ProfileName(1);
     section->Switch()->click();
@@ -582,7 +582,7 @@ TEST_F(SystemSettingsProgram, AGlobalPresetSelectsTheBrushPresetAgainAndNamesAMi
     section = dynamic_cast<TGlobalPresetSection*>(SettingsWindow()->findChild<QObject*>("GlobalPresetSection"));
     EXPECT_TRUE(section->Switch()->isChecked());
     EXPECT_EQ(section->Manager().Set().ProfileCount(), 2);
-    EXPECT_EQ(Window().BrushPanel()->Presets()->SelectedProfileName(), first);
+    EXPECT_EQ(Window().Tools().BrushPanel()->Presets()->SelectedProfileName(), first);
 }
 
 // "Lazy Nezumi Pro compatibility": a smoothing helper moves the system pointer, so with the box
@@ -738,7 +738,7 @@ TEST_F(SystemSettingsProgram, PenPressureLogoAndWetPaintBackupFollowTheirBoxes)
 TEST_F(SystemSettingsProgram, TheColourPanelsSetsLiveOnItsPresetFrames)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    TFrColors* colors = Window().ColorPanel();
+    TFrColors* colors = Window().Tools().ColorPanel();
     ASSERT_NE(colors, nullptr);
     auto* loading = colors->findChild<TFrameProfileManager*>("ColorProfileManager");
     auto* pans = colors->findChild<TFrameProfileManager*>("PanSetProfileManager");
@@ -824,7 +824,7 @@ TEST_F(SystemSettingsProgram, TheColourPanelsSetsLiveOnItsPresetFrames)
     // The next start: both sets, with "Warm" chosen and its pans.
     ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    colors = Window().ColorPanel();
+    colors = Window().Tools().ColorPanel();
     pans = colors->findChild<TFrameProfileManager*>("PanSetProfileManager");
     EXPECT_EQ(pans->Set().ProfileCount(), 2);
     EXPECT_EQ(pans->SelectedProfileName(), "Warm");

@@ -72,7 +72,7 @@ public:
         Form = MakeMainWindow(options, TWindowPanels{});
         Form->resize(800, 560);
         Form->show();
-        ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr && Form->BrushPanel() && Form->ColorPanel(); }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr && Form->Tools().BrushPanel() && Form->Tools().ColorPanel(); }, 30000));
         Form->activateWindow();
         (void)QTest::qWaitForWindowActive(Form.get(), 5000);
         Focus();
@@ -80,7 +80,7 @@ public:
         Cmd().ChooseLoadFileName = [this](const std::string&, bool asFolder) { return asFolder ? LoadFolder : LoadName; };
         Cmd().AutoSaver().AutoSaveFolder = Dir.Path() + "/auto";
         fs::create_directories(Cmd().AutoSaver().AutoSaveFolder);
-        Form->BrushPanel()->DontShowPusherHelpInfo = true;
+        Form->Tools().BrushPanel()->DontShowPusherHelpInfo = true;
         TModalAnswerer::SetHandler([this](const TModalQuestion& q) {
             Asked.push_back(q);
             if (q.Buttons.contains("Discard")) return QStringLiteral("Discard");
@@ -314,7 +314,7 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     // ---- brush
     e["Action_Cycle_Eraser"] = {nullptr, setting(sSpeedButton_Eraser)};
     e["Action_Cycle_Brush"] = {[this] {
-                                   TBrushProfileManager& presets = Form->BrushPanel()->BrushProfileManager();
+                                   TBrushProfileManager& presets = Form->Tools().BrushPanel()->BrushProfileManager();
                                    while (presets.Set().ProfileCount() < 2)
                                        presets.AddCurrentAs("Walk " + std::to_string(presets.Set().ProfileCount()));
                                },
@@ -349,8 +349,8 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     for (const char* n : {"Action_MasterAlpha_Dec", "Action_MasterAlpha_Inc", "Action_Lightness_Less", "Action_Lightness_More",
                           "Action_Saturation_Less", "Action_Saturation_More", "Action_Hue_Less", "Action_Hue_More",
                           "Action_Shift_Less", "Action_Shift_More"})
-        e[n] = {[this] { Form->ColorPanel()->UserResetAdjustment(); S().Head().BrushLoading->MasterAlpha = 0.5f; }, colour};
-    e["Action_Reset_Adjustment"] = {[this] { Form->ColorPanel()->UserLightnessAdjust(0.3f); }, colour};
+        e[n] = {[this] { Form->Tools().ColorPanel()->UserResetAdjustment(); S().Head().BrushLoading->MasterAlpha = 0.5f; }, colour};
+    e["Action_Reset_Adjustment"] = {[this] { Form->Tools().ColorPanel()->UserLightnessAdjust(0.3f); }, colour};
     for (int i = 0; i <= 9; ++i) {
         // The preset, or the painter told that there is none of that number.
         e["Action_Color_Preset_" + std::to_string(i)] = {
@@ -390,24 +390,24 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     e["Action_Overlay_Toggle"] = {[this] { Form->Aids().OverlayPanel()->SetAlpha(0.4f); },
                                   [this] { return std::to_string(Form->Aids().OverlayPanel()->Alpha()); }};
     e["Action_Overlay_Toggle_Backward"] = e["Action_Overlay_Toggle"];
-    e["Action_Show_Brush_Window"] = {nullptr, [this] { return std::to_string(Form->BrushPanel()->isVisible()); }};
-    e["Action_Show_Colors_Window"] = {nullptr, [this] { return std::to_string(Form->ColorPanel()->isVisible()); }};
-    e["Action_Show_Layers"] = {nullptr, [this] { return std::to_string(Form->LayersWindow()->isVisible()); }};
-    e["Action_Show_SFX"] = {nullptr, [this] { return std::to_string(Form->SFXWindow()->isVisible()); }};
-    e["Action_Show_OilPaint"] = {nullptr, [this] { return std::to_string(Form->OilPaintWindow()->isVisible()); }};
+    e["Action_Show_Brush_Window"] = {nullptr, [this] { return std::to_string(Form->Tools().BrushPanel()->isVisible()); }};
+    e["Action_Show_Colors_Window"] = {nullptr, [this] { return std::to_string(Form->Tools().ColorPanel()->isVisible()); }};
+    e["Action_Show_Layers"] = {nullptr, [this] { return std::to_string(Form->Tools().LayersWindow()->isVisible()); }};
+    e["Action_Show_SFX"] = {nullptr, [this] { return std::to_string(Form->Tools().SFXWindow()->isVisible()); }};
+    e["Action_Show_OilPaint"] = {nullptr, [this] { return std::to_string(Form->Tools().OilPaintWindow()->isVisible()); }};
     e["Action_Show_WholeView"] = {nullptr, [this] {
-        TFormThumbnail* w = Form->Navigator()->Window();
+        TFormThumbnail* w = Form->Tools().Navigator()->Window();
         return std::to_string(w && w->isVisible());
     }};
     e["Action_Show_Menu_Page"] = {nullptr, [this] {
         const auto* settings = dynamic_cast<const QWidget*>(Cmd().Hooks.Settings);
         return std::to_string(settings && settings->isVisible());
     }};
-    e["Action_Show_Settle_Timer"] = {nullptr, [this] { return std::to_string(Form->SettleTimerWindow()->isVisible()); }};
+    e["Action_Show_Settle_Timer"] = {nullptr, [this] { return std::to_string(Form->Tools().SettleTimerWindow()->isVisible()); }};
     for (const char* pad : {"Action_Show_HUD_Console", "Action_Show_HUD_Brush_Tilt"})
         e[pad] = {nullptr, [this, pad] { return std::to_string(Cmd().Action(QString::fromLatin1(pad))->isChecked()); }};
-    e["Action_Show_Paper_Material"] = {nullptr, [this] { return std::to_string(Form->PaperMatWindow()->isVisible()); }};
-    e["Action_Show_Paper_Operations"] = {nullptr, [this] { return std::to_string(Form->PaperOpWindow()->isVisible()); }};
+    e["Action_Show_Paper_Material"] = {nullptr, [this] { return std::to_string(Form->Tools().PaperMatWindow()->isVisible()); }};
+    e["Action_Show_Paper_Operations"] = {nullptr, [this] { return std::to_string(Form->Tools().PaperOpWindow()->isVisible()); }};
     e["Action_Freeze_Flow"] = {nullptr, [this] { return std::to_string(S().Support().SurfaceGravity.Hold()); }};
     // ---- the shortcut dialog: each key and pen button reaches its own frame (given a toggle)
     const std::pair<const char*, const char*> frames[] = {
@@ -484,6 +484,41 @@ TEST_F(ActionWalk, TheAidsAndTheLayoutBindTheirOwnRows)
     }
 }
 
+TEST_F(ActionWalk, TheToolWindowsAndTheDevicesBindTheirOwnRows)
+{
+    // The settings window puts its slot first for the windows it holds, then runs the tool
+    // window's own toggle.
+    const std::pair<const char*, const char*> rows[] = {
+        {"Action_Quick_Color_Picker", "colour panel"},   {"Action_Show_WholeView", "navigator"},
+        {"Action_Show_SFX", "effects panel"},            {"Action_Show_OilPaint", "oil-paint panel"},
+        {"Action_Show_Settle_Timer", "paper operations"}, {"Action_LockWetArea", "paper operations"},
+        {"Action_Freeze_Flow", "paper operations"},      {"Action_Show_Paper_Operations", "settings window"},
+        {"Action_Show_Paper_Material", "settings window"}, {"Action_Show_Layers", "settings window"},
+        {"Action_Show_Colors_Window", "settings window"}, {"Action_Show_Brush_Window", "settings window"},
+        {"Action_Leap_Motion", "peripheral devices"},
+    };
+    for (const auto& [name, owner] : rows) {
+        SCOPED_TRACE(name);
+        const TActionEntry* row = Cmd().Registry().Find(name);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->Owner, owner);
+        EXPECT_TRUE(row->Handler != nullptr);
+        EXPECT_NE(Cmd().Action(name), nullptr) << "no action triggers it";
+    }
+    // Every tool window exists in the window the program makes, reached through its controller.
+    const TToolWindowsController& tools = Form->Tools();
+    const std::pair<const char*, const QWidget*> windows[] = {
+        {"layers", tools.LayersWindow()},         {"paper operations", tools.PaperOpWindow()},
+        {"settling timer", tools.SettleTimerWindow()}, {"paper material", tools.PaperMatWindow()},
+        {"special effects", tools.SFXWindow()},   {"oil paint", tools.OilPaintWindow()},
+    };
+    for (const auto& [what, window] : windows) {
+        SCOPED_TRACE(what);
+        EXPECT_NE(window, nullptr);
+    }
+    EXPECT_NE(tools.Navigator(), nullptr);
+}
+
 TEST_F(ActionWalk, EveryRowChangesWhatItIsFor)
 {
     // The artwork the load rows open: a stroke, saved packed and as a folder.
@@ -527,7 +562,7 @@ TEST_F(ActionWalk, EveryRowChangesWhatItIsFor)
         if (name == "Action_Toggle_Pusher" && M().Checked(sSpeedButton_Pusher)) M().SetChecked(sSpeedButton_Pusher, false);
         if (name == "Action_Cycle_Eraser") M().SetChecked(sSpeedButton_Eraser, false);
         if (name == "Action_Toggle_NoColor") M().SetChecked(sSpeedButton_NoColor, false);
-        if (name == "Action_Cycle_Pigment_Adjuster") Form->BrushPanel()->DisablePigmentAdjuster();
+        if (name == "Action_Cycle_Pigment_Adjuster") Form->Tools().BrushPanel()->DisablePigmentAdjuster();
         Form->activateWindow();
     }
 }
@@ -612,7 +647,7 @@ TEST_F(ActionWalk, EscapeThenLeavesFullScreenThenShowsTheToolWindowsThenDoesNoth
     EXPECT_TRUE(Cmd().ToolWindowsHidden());
     esc();
     EXPECT_FALSE(Cmd().ToolWindowsHidden());
-    EXPECT_TRUE(Form->BrushPanel()->isVisible());
+    EXPECT_TRUE(Form->Tools().BrushPanel()->isVisible());
     const std::string view = View();
     esc();  // nothing left: nothing changes
     EXPECT_EQ(View(), view);
@@ -716,7 +751,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ActionWalk, TheSwitchIconsSwitchTheEraserAndTheBrush)
 {
-    TBrushProfileManager& presets = Form->BrushPanel()->BrushProfileManager();
+    TBrushProfileManager& presets = Form->Tools().BrushPanel()->BrushProfileManager();
     while (presets.Set().ProfileCount() < 2) presets.AddCurrentAs("Icon " + std::to_string(presets.Set().ProfileCount()));
     ASSERT_TRUE(WaitUntil([&] { return Form->CadencerCount() > 3; }, 10000));
     auto click = [&](const char* icon) {
@@ -756,7 +791,7 @@ TEST_F(ActionWalk, ThePanelsPenControlsReachThePenAndTheCurveButtonOpensTheCurve
     EXPECT_NE(AdjustmentCurve().RemapCurve(0.5f), straight) << "the pressure adjustment";
     M().SetValue(sFrameImageSlider_Pressure_Adj, 0);
     // The button as a painter presses it.
-    auto* button = Form->BrushPanel()->findChild<QToolButton*>("SpdBtn_Pressure_Curve");
+    auto* button = Form->Tools().BrushPanel()->findChild<QToolButton*>("SpdBtn_Pressure_Curve");
     ASSERT_NE(button, nullptr);
     ASSERT_EQ(button->text(), "Adjustment Curve");
     Asked.clear();
@@ -888,7 +923,7 @@ TEST_F(ActionWalk, APickedColourReleasesTheEraser)
 {
     Cmd().RunAction("Action_Cycle_Eraser");
     ASSERT_TRUE(M().Checked(sSpeedButton_Eraser));
-    TFrColors& colours = *Form->ColorPanel();
+    TFrColors& colours = *Form->Tools().ColorPanel();
     colours.SetColorSourceUI(TColorSourceUI::csHex);
     QApplication::processEvents();
     auto* hexagon = colours.HexaColorPicker();

@@ -108,9 +108,9 @@ protected:
         S().Undo().SetAutoUndoLevel(false);
         S().Undo().SetLevelOfUndo(20);
         Form->Commands().Action("Action_Show_SFX")->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return Form->SFXWindow()->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Form->Tools().SFXWindow()->isVisible(); }));
     }
-    TFrSFX* Panel() const { return Form->SFXPanel(); }
+    TFrSFX* Panel() const { return Form->Tools().SFXPanel(); }
     TPaintingSession& S() { return *Form->Session(); }
     TSFXMan& SFX() { return S().Support().SFXMan; }
     template <class W> W* Control(const char* name) const
@@ -646,7 +646,7 @@ TEST_F(EffectsPanel, SequenceOutputRunsEachMapAndWritesAPictureForIt)
         asked << q.Caption;
         return q.Caption == QStringLiteral("Sequence Output") && q.Buttons.contains(QStringLiteral("Save...")) ? QStringLiteral("Save...") : q.Default;
     });
-    Form->ChooseSequenceFolder = [&] { return Dir.filePath("out").toStdString(); };
+    Form->Tools().ChooseSequenceFolder = [&] { return Dir.filePath("out").toStdString(); };
     const int undo = S().Undo().UndoCount();
     output->click();
     const QStringList written = QDir(Dir.filePath("out")).entryList(QDir::Files);
@@ -665,7 +665,7 @@ TEST_F(EffectsPanel, SequenceOutputRunsEachMapAndWritesAPictureForIt)
 
 TEST_F(EffectsPanel, TheViewMenuShowsAndHidesTheWindow)
 {
-    TFormDockable* w = Form->SFXWindow();
+    TFormDockable* w = Form->Tools().SFXWindow();
     Form->Commands().Action("Action_Show_SFX")->trigger();
     EXPECT_TRUE(WaitUntil([&] { return !w->isVisible(); }));
     Form->Commands().Action("Action_Show_SFX")->trigger();
@@ -678,11 +678,11 @@ protected:
     void SetUp() override
     {
         MakeForm(false);
-        ASSERT_TRUE(Form->OilPaintPanel()) << "the oil-paint panel is made with the painting";
+        ASSERT_TRUE(Form->Tools().OilPaintPanel()) << "the oil-paint panel is made with the painting";
         Form->Commands().Action("Action_Show_OilPaint")->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return Form->OilPaintWindow()->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Form->Tools().OilPaintWindow()->isVisible(); }));
     }
-    TFrOilPaint* Panel() const { return Form->OilPaintPanel(); }
+    TFrOilPaint* Panel() const { return Form->Tools().OilPaintPanel(); }
     TSettingsModel& Model() { return Form->Session()->Settings(); }
     template <class W> W* Control(const char* name) const
     {
@@ -714,7 +714,7 @@ TEST_F(OilPaintPanel, TheSwitchPutsThePaintingIntoOilModeAndThePaintingStaysShow
     EXPECT_TRUE(Model().Checked(TSettingId::sCheckBox_WaterFlow_LBM_Enabled));
     // The height-field and shading pages show at the developers' level only.
     EXPECT_FALSE(Panel()->Pages()->isTabVisible(1));
-    Form->SetUserLevel(3);
+    Form->Display().SetUserLevel(3);
     EXPECT_TRUE(Panel()->Pages()->isTabVisible(1));
     EXPECT_TRUE(Panel()->Pages()->isTabVisible(2));
     test::GrabToPng(*Form, "oil-paint-window");
@@ -722,7 +722,7 @@ TEST_F(OilPaintPanel, TheSwitchPutsThePaintingIntoOilModeAndThePaintingStaysShow
 
 TEST_F(OilPaintPanel, LinkedDeltaAndVzMoveTogetherOnlyWhileLinked)
 {
-    Form->SetUserLevel(3);
+    Form->Display().SetUserLevel(3);
     ASSERT_TRUE(Control<QCheckBox>("scCheckBox_OilPaint_Sample_Linked")->isChecked()) << "linked by default";
     const struct {
         const char* Case;
@@ -830,12 +830,12 @@ TEST_F(OilPaintPanel, TheToolWindowsKeepTheirDesignedSizesAndRollUpToTheirCaptio
     const struct {
         TFormDockable* Window;
         int Height;
-    } designed[] = {{Form->LayersWindow(), 444}, {Form->PaperMatWindow(), 629}, {Form->PaperOpWindow(), 610}, {Form->SFXWindow(), 806}};
+    } designed[] = {{Form->Tools().LayersWindow(), 444}, {Form->Tools().PaperMatWindow(), 629}, {Form->Tools().PaperOpWindow(), 610}, {Form->Tools().SFXWindow(), 806}};
     for (const auto& d : designed) {
         ASSERT_TRUE(d.Window);
         EXPECT_EQ(d.Window->height(), d.Height) << d.Window->objectName().toStdString();
     }
-    TFormDockable* w = Form->OilPaintWindow();
+    TFormDockable* w = Form->Tools().OilPaintWindow();
     w->setFloating(true);
     w->resize(347, 447);
     ASSERT_TRUE(WaitUntil([&] { return w->isVisible() && w->height() == 447; }));
@@ -844,7 +844,7 @@ TEST_F(OilPaintPanel, TheToolWindowsKeepTheirDesignedSizesAndRollUpToTheirCaptio
     EXPECT_EQ(w->RolledUpHeight(), 2 * w->FrameWidth() + TFormDockable::CaptionBarHeight) << "the caption alone";
     w->SetRolledUp(false);
     EXPECT_EQ(w->height(), 447) << "unrolled to its height";
-    for (TFormDockable* narrow : {Form->LayersWindow(), Form->SFXWindow()}) {
+    for (TFormDockable* narrow : {Form->Tools().LayersWindow(), Form->Tools().SFXWindow()}) {
         ASSERT_TRUE(narrow);
         EXPECT_EQ(narrow->maximumWidth(), 350) << narrow->objectName().toStdString();
     }
@@ -867,7 +867,7 @@ TEST_F(OilPaintPanel, TextureScaleOnChangesADryStrokesStreaks)
         // Frames held from here to the picture: only the stroke's own frames run.
         Form->PushPauseGPU();
         Form->Commands().Action("Action_Show_OilPaint")->trigger();
-        EXPECT_TRUE(WaitUntil([&] { return Form->OilPaintWindow()->isVisible(); }));
+        EXPECT_TRUE(WaitUntil([&] { return Form->Tools().OilPaintWindow()->isVisible(); }));
         // The switch goes through its handler either way (on, or on and off again).
         Control<QCheckBox>("scGPToggleSwitch_BrushTexScale")->click();
         if (!textureScale) Control<QCheckBox>("scGPToggleSwitch_BrushTexScale")->click();
@@ -897,12 +897,12 @@ TEST_F(OilPaintPanel, TextureScaleOnChangesADryStrokesStreaks)
 
 TEST_F(OilPaintPanel, ClosingTheFloatingWindowDocksItBack)
 {
-    TFormDockable* w = Form->OilPaintWindow();
+    TFormDockable* w = Form->Tools().OilPaintWindow();
     w->setFloating(true);
     ASSERT_TRUE(w->isFloating());
     w->close();
     EXPECT_TRUE(WaitUntil([&] { return !w->isFloating(); })) << "docked back, not gone";
-    EXPECT_EQ(Form->OilPaintWindow(), w);
+    EXPECT_EQ(Form->Tools().OilPaintWindow(), w);
 }
 
 } // namespace

@@ -424,27 +424,27 @@ TEST_F(FormMainLife, DebugOutputOfTheLiveContextReachesTheConsole)
     MakeForm(true);
     // Asked while frames are stopped: only remembered.
     Form->PushPauseGPU();
-    Form->SetDebugContext(true);
-    EXPECT_TRUE(Form->RelayDebugContext());
-    EXPECT_FALSE(Form->DebugContext());
+    Form->Display().SetDebugContext(true);
+    EXPECT_TRUE(Form->Display().RelayDebugContext());
+    EXPECT_FALSE(Form->Display().DebugContext());
     Form->PopPauseGPU();
     // The start-up timer applies what was asked.
     ASSERT_TRUE(WaitUntil([&] { return Form->AppStarted(); }, 5000));
-    ASSERT_TRUE(Form->DebugContext());
+    ASSERT_TRUE(Form->Display().DebugContext());
     Form->Canvas()->makeCurrent();
     glEnable(0x7FFF);  // not a capability: GL_INVALID_ENUM
     (void)glGetError();
-    EXPECT_FALSE(Form->GLDebugMessages().empty());
+    EXPECT_FALSE(Form->Display().GLDebugMessages().empty());
     bool logged = false;
     for (const auto& line : console.Lines())
         if (line.Text.find("GL debug") != std::string::npos) logged = true;
     EXPECT_TRUE(logged);
-    Form->SetDebugContext(false);
-    const size_t count = Form->GLDebugMessages().size();
+    Form->Display().SetDebugContext(false);
+    const size_t count = Form->Display().GLDebugMessages().size();
     Form->Canvas()->makeCurrent();
     glEnable(0x7FFF);
     (void)glGetError();
-    EXPECT_EQ(Form->GLDebugMessages().size(), count);
+    EXPECT_EQ(Form->Display().GLDebugMessages().size(), count);
 }
 
 TEST_F(FormMainLife, ATouchContactIsOutlinedAndABrushPenIsNot)
@@ -504,16 +504,16 @@ TEST_F(FormMainLife, TheCopyQuestionAsksUnlessToldNotTo)
 TEST_F(FormMainLife, ADepositionPauseHoldsTheBrushForHalfASecond)
 {
     MakeForm(false);
-    Form->SetPauseDeposition(true);
-    EXPECT_TRUE(Form->PauseDeposition());
-    EXPECT_TRUE(WaitUntil([&] { return !Form->PauseDeposition(); }, 2000));
+    Form->Display().SetPauseDeposition(true);
+    EXPECT_TRUE(Form->Display().PauseDeposition());
+    EXPECT_TRUE(WaitUntil([&] { return !Form->Display().PauseDeposition(); }, 2000));
 }
 
 TEST_F(FormMainLife, TheSystemPauseHooksRunOncePerChange)
 {
     MakeForm(true);
     std::vector<bool> calls;
-    Form->OnPauseSystem.push_back([&](bool paused, bool) { calls.push_back(paused); });
+    Form->Display().OnPauseSystem.push_back([&](bool paused, bool) { calls.push_back(paused); });
     Form->PushPauseGPU();
     Form->PushPauseGPU();
     Form->PopPauseGPU();

@@ -300,7 +300,7 @@ const TRecorderCase RecorderCases[] = {
          const std::string picture = t.Dir.Path() + "/reference.png";
          ASSERT_TRUE(reference.save(QString::fromStdString(picture)));
          t.Main->Commands().Action("Action_Show_Layers")->trigger();
-         TUIRefImage* panel = t.Main->LayersPanel() ? t.Main->LayersPanel()->BigRefPanel() : nullptr;
+         TUIRefImage* panel = t.Main->Tools().LayersPanel() ? t.Main->Tools().LayersPanel()->BigRefPanel() : nullptr;
          ASSERT_TRUE(panel);
          t.Main->Aids().ChoosePictureFile = [picture](const std::string&) { return picture; };
          panel->MenuAction(QStringLiteral("Load1"))->trigger();

@@ -47,7 +47,7 @@ protected:
     {
         // The switch icons run the brush panel's commands.
         MakeForm(false, TWindowPanels{});
-        ASSERT_TRUE(WaitUntil([&] { return Form->ColorPanel() && Form->BrushPanel(); }, 10000));
+        ASSERT_TRUE(WaitUntil([&] { return Form->Tools().ColorPanel() && Form->Tools().BrushPanel(); }, 10000));
         // Their windows out of the way: the canvas keeps the window's whole width.
         for (QDockWidget* dock : Form->findChildren<QDockWidget*>()) dock->hide();
         Form->Commands().OnActionRun = [this](const QString& name) { Runs.push_back(name.toStdString()); };
@@ -439,7 +439,7 @@ protected:
         Wiggle();  // the pointer has just moved: the brush is awake
     }
     TGLObjectFader& Fader() { return Form->HUD().Scene().ObjectFader; }
-    float FullOpacity() const { return Form->UseBrushLayer() ? 1.0f : 0.5f; }
+    float FullOpacity() const { return Form->Display().UseBrushLayer() ? 1.0f : 0.5f; }
     // The alphas the fader sets from now until it rests at target.
     std::vector<float> AlphasUntil(float target, int timeoutMs, const std::function<void()>& start = {})
     {
@@ -486,10 +486,10 @@ TEST_F(HUDWindowFader, RestingFadesTheBrushOutInFourStepsAndMovingBringsItBack)
     ASSERT_EQ(Times.size(), 4u);
     EXPECT_GE(Times.front() - restStart, 3000) << "not before the pointer rested 3 s";
     EXPECT_GE(Times.back() - Times.front(), 3 * 60 - 10) << "60 ms between steps";
-    EXPECT_EQ(Form->BrushOpacity(), 0.0f);
+    EXPECT_EQ(Form->Display().BrushOpacity(), 0.0f);
     ExpectCursor(Qt::ArrowCursor, __LINE__);
     EXPECT_THAT(AlphasUntil(1.0f, 5000, [this] { Wiggle(); }), Pointwise(FloatNear(1e-5f), FadeIn));
-    EXPECT_FLOAT_EQ(Form->BrushOpacity(), FullOpacity());
+    EXPECT_FLOAT_EQ(Form->Display().BrushOpacity(), FullOpacity());
     ExpectCursor(Qt::BlankCursor, __LINE__);
 }
 
@@ -497,7 +497,7 @@ TEST_F(HUDWindowFader, ForceHiddenStaysHiddenAndClearingShowsAtOnce)
 {
     Setting(TSettingId::sCheckBox_Force_Hidden_Brush, 1);
     EXPECT_EQ(Fader().Alpha(), 0.0f);
-    EXPECT_EQ(Form->BrushOpacity(), 0.0f);
+    EXPECT_EQ(Form->Display().BrushOpacity(), 0.0f);
     ExpectCursor(Qt::ArrowCursor, __LINE__);
     Wiggle();  // fading in is asked for, and its steps change nothing
     QTest::qWait(400);  // the time of a whole fade: none of its steps may change the alpha
@@ -505,7 +505,7 @@ TEST_F(HUDWindowFader, ForceHiddenStaysHiddenAndClearingShowsAtOnce)
     Alphas.clear();
     Setting(TSettingId::sCheckBox_Force_Hidden_Brush, 0);
     EXPECT_THAT(Alphas, ::testing::Each(1.0f)) << "shown at once, no steps";
-    EXPECT_FLOAT_EQ(Form->BrushOpacity(), FullOpacity());
+    EXPECT_FLOAT_EQ(Form->Display().BrushOpacity(), FullOpacity());
     ExpectCursor(Qt::BlankCursor, __LINE__);
 }
 
@@ -518,7 +518,7 @@ TEST_F(HUDWindowFader, RightClickTogglesTheFadeAndDisablingStopsIt)
     Setting(TSettingId::sCheckBox_Brush_AutoHide, 0);
     EXPECT_EQ(Fader().Alpha(), 1.0f);
     EXPECT_EQ(Fader().FadeState(), TGLObjectFadeState::fsNone);
-    EXPECT_FLOAT_EQ(Form->BrushOpacity(), FullOpacity());
+    EXPECT_FLOAT_EQ(Form->Display().BrushOpacity(), FullOpacity());
     RightClick();  // a disabled fader takes no steps
     QTest::qWait(400);  // the time of a whole fade: a disabled fader takes no step in it
     EXPECT_EQ(Fader().Alpha(), 1.0f);
@@ -531,7 +531,7 @@ TEST_F(HUDWindow, TextureInspectorShowsThePaintingsTexturesAndTheUndoSlots)
 {
     EXPECT_FALSE(Form->HUD().TextureInspectorVisible()) << "hidden below the developer level";
     Drag({200, 200}, {320, 260}, 8);
-    Form->SetUserLevel(3);
+    Form->Display().SetUserLevel(3);
     Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 1);
     ASSERT_TRUE(Form->HUD().TextureInspectorVisible());
     const TTextureVis& vis = Form->HUD().Scene().TextureVis;
@@ -583,7 +583,7 @@ protected:
         ASSERT_TRUE(Form->Session()->Support().Overlay.LoadGLTexture(TBitmap32(40, 30, 0xFF2040C0u), false));
         ASSERT_TRUE(Form->Session()->Support().Underlay.LoadGLTexture(TBitmap32(24, 48, 0xFFC04020u), false));
         Form->Canvas()->doneCurrent();
-        Form->SetUserLevel(3);
+        Form->Display().SetUserLevel(3);
         Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 1);  // shown from its change on
         Setting(TSettingId::sComboBox_Debug_Texture_Show_Channel, 0);
         ASSERT_TRUE(Form->HUD().TextureInspectorVisible());
@@ -701,7 +701,7 @@ TEST_F(HUDWindow, DebugTextureButtonShowsForDevelopersAndTogglesTheInspector)
     ASSERT_TRUE(button);
     EXPECT_EQ(button->toolTip(), "Debug texture toggle");
     EXPECT_FALSE(button->isVisible()) << "hidden below the developer level";
-    Form->SetUserLevel(3);
+    Form->Display().SetUserLevel(3);
     ASSERT_TRUE(WaitUntil([&] { return button->isVisible(); }, 2000));
     EXPECT_FALSE(Form->HUD().TextureInspectorVisible());
     const QPoint face(4, button->height() / 2);  // the button's face, not its menu arrow
@@ -710,7 +710,7 @@ TEST_F(HUDWindow, DebugTextureButtonShowsForDevelopersAndTogglesTheInspector)
     EXPECT_FALSE(Form->HUD().Scene().TextureVis.Planes().empty());
     QTest::mouseClick(button, Qt::LeftButton, {}, face);
     EXPECT_FALSE(Form->HUD().TextureInspectorVisible());
-    Form->SetUserLevel(1);
+    Form->Display().SetUserLevel(1);
     EXPECT_FALSE(button->isVisible());
 }
 

@@ -84,9 +84,9 @@ protected:
         S().Undo().SetAutoUndoLevel(false);
         S().Undo().SetLevelOfUndo(20);
         Form->Commands().Action("Action_Show_Layers")->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return Form->LayersWindow()->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Form->Tools().LayersWindow()->isVisible(); }));
     }
-    TFrLayers* Panel() const { return Form->LayersPanel(); }
+    TFrLayers* Panel() const { return Form->Tools().LayersPanel(); }
     TPaintingSession& S() { return *Form->Session(); }
     TLayerManager& L() { return S().Layers(); }
     TDim2D PaintDim() { return S().Sim().GridDim(TSimGrid::sgPaint); }
@@ -175,7 +175,7 @@ protected:
 
 TEST_F(LayersPanel, F5ShowsAndHidesTheWindowWhichHoldsThePicturePanels)
 {
-    TFormDockable* w = Form->LayersWindow();
+    TFormDockable* w = Form->Tools().LayersWindow();
     EXPECT_EQ(w->Caption(), "Layers");
     EXPECT_TRUE(Panel()->OverlayHost()->isAncestorOf(Form->Aids().OverlayPanel()));
     EXPECT_TRUE(Panel()->UnderlayHost()->isAncestorOf(Form->Aids().UnderlayPanel()));
@@ -188,13 +188,13 @@ TEST_F(LayersPanel, F5ShowsAndHidesTheWindowWhichHoldsThePicturePanels)
 
 TEST_F(LayersPanel, ClosingTheFloatingWindowDocksItBack)
 {
-    TFormDockable* w = Form->LayersWindow();
+    TFormDockable* w = Form->Tools().LayersWindow();
     ASSERT_TRUE(WaitUntil([&] { return w->isVisible(); }));
     w->setFloating(true);
     ASSERT_TRUE(w->isFloating());
     w->close();
     EXPECT_TRUE(WaitUntil([&] { return !w->isFloating() && w->isVisible(); })) << "docked back, not gone";
-    EXPECT_EQ(Form->LayersWindow(), w);
+    EXPECT_EQ(Form->Tools().LayersWindow(), w);
 }
 
 TEST_F(LayersPanel, SliderAtZeroHidesTheLayerAndItsEyeAndTheCanvasShowsItGone)
@@ -637,7 +637,7 @@ TEST_F(LayersList, RowsShowTheirLayersThumbnails)
         const QColor bare = image.pixelColor(int(BareCentre() * image.width()), image.height() / 2);
         EXPECT_LT(std::abs(other.lightness() - bare.lightness()), 20) << "row " << i;
     }
-    test::GrabToPng(*Form->LayersWindow(), "layers_window");
+    test::GrabToPng(*Form->Tools().LayersWindow(), "layers_window");
 }
 
 // Each layer's alpha slider sits beside its own row, also once the pictures make rows taller,
@@ -879,7 +879,7 @@ TEST_F(LayersBigRef, LoadsThroughItsPanelAndComesBackWithTheDocument)
     EXPECT_DOUBLE_EQ(Panel()->BigRefEdit("BMDSpinEdit_BigRef_Pos_X")->value(), 2.5);
     EXPECT_DOUBLE_EQ(Panel()->BigRefEdit("BMDSpinEdit_BigRef_Scale")->value(), 3.0);
     EXPECT_FLOAT_EQ(Ref()->Alpha(), 0.5f);
-    test::GrabToPng(*Form->LayersWindow(), "layers_big_reference");
+    test::GrabToPng(*Form->Tools().LayersWindow(), "layers_big_reference");
 }
 
 // What the canvas shows and what exports and copies carry of the big reference: turned by its

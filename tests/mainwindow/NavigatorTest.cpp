@@ -29,10 +29,10 @@ protected:
     void SetUp() override
     {
         MakeForm(false);
-        ASSERT_TRUE(Form->Navigator()) << "the navigator is made with the painting";
+        ASSERT_TRUE(Form->Tools().Navigator()) << "the navigator is made with the painting";
     }
     TPaintingSession& S() { return *Form->Session(); }
-    TNavigator& Nav() { return *Form->Navigator(); }
+    TNavigator& Nav() { return *Form->Tools().Navigator(); }
     TFormThumbnail* Window() { return Nav().Window(); }
     // View > Whole View, as the menu item runs it.
     QAction* MenuItem()

@@ -137,7 +137,7 @@ protected:
         p.*panel = true;
         return p;
     }
-    TFrPaperMat* Panel() const { return Form->PaperMatPanel(); }
+    TFrPaperMat* Panel() const { return Form->Tools().PaperMatPanel(); }
     TPaintingSession& S() { return *Form->Session(); }
     fs::path PresetFolder() const { return fs::path(Panel()->CurrentPresetFolder()); }
     // The picture of the paper as an export renders it.
@@ -160,8 +160,8 @@ protected:
     void Drop(QWidget& target, const std::string& file)
     {
         // The pictures' section shows from the Advanced user level (the settings window's).
-        if (Form->UserLevel() < 1) Form->SetUserLevel(1);
-        Form->ShowPaperMatWindow();
+        if (Form->Display().UserLevel() < 1) Form->Display().SetUserLevel(1);
+        Form->Tools().ShowPaperMatWindow();
         ASSERT_TRUE(test::WaitUntil([&] { return target.isVisible(); }));
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
@@ -187,7 +187,7 @@ protected:
 
 TEST_F(PaperMatPanel, F3ShowsTheWindowWithEveryControlBoundAndNamed)
 {
-    TFormDockable* window = Form->PaperMatWindow();
+    TFormDockable* window = Form->Tools().PaperMatWindow();
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->isVisible());
     QTest::keyClick(Form->Canvas(), Qt::Key_F3);
@@ -232,7 +232,7 @@ protected:
 
 TEST_F(PaperMatLevels, SectionsShowFromTheUserLevelChosenInTheSettingsWindow)
 {
-    Form->ShowPaperMatWindow();
+    Form->Tools().ShowPaperMatWindow();
     auto find = [](const char* name) -> QComboBox* {
         for (QWidget* w : QApplication::allWidgets())
             if (w->objectName() == name)
@@ -246,7 +246,7 @@ TEST_F(PaperMatLevels, SectionsShowFromTheUserLevelChosenInTheSettingsWindow)
     Answers << "ink";
     tilt->setFocus();
     QTest::keyClick(tilt, '~');
-    ASSERT_EQ(Form->UserLevel(), 3);
+    ASSERT_EQ(Form->Display().UserLevel(), 3);
     auto section = [&](const char* name) {
         QWidget* w = Panel()->findChild<QWidget*>(name);
         EXPECT_TRUE(w) << name;
@@ -266,7 +266,7 @@ TEST_F(PaperMatLevels, SectionsShowFromTheUserLevelChosenInTheSettingsWindow)
     for (int l : {3, 0, 1, 2, 3}) {
         SCOPED_TRACE(testing::Message() << "level " << l);
         level->setCurrentIndex(l);
-        ASSERT_EQ(Form->UserLevel(), l);
+        ASSERT_EQ(Form->Display().UserLevel(), l);
         EXPECT_TRUE(section("scExPanel_Controls"));
         EXPECT_TRUE(section("scExPanel_Tint"));
         EXPECT_EQ(section("scExPanel_Paper_Texture_Adv"), l >= 1);
@@ -274,8 +274,8 @@ TEST_F(PaperMatLevels, SectionsShowFromTheUserLevelChosenInTheSettingsWindow)
         for (const char* name : fine) EXPECT_EQ(section(name), l >= 3) << name;
         for (const auto& [pages, page] : fineTabs) EXPECT_EQ(tab(pages, page), l >= 3) << page;
         if (l == 1) {
-            Form->PaperMatWindow()->resize(360, 700);
-            test::GrabToPng(*Form->PaperMatWindow(), "papermat-level-advanced");
+            Form->Tools().PaperMatWindow()->resize(360, 700);
+            test::GrabToPng(*Form->Tools().PaperMatWindow(), "papermat-level-advanced");
         }
     }
 }
@@ -285,7 +285,7 @@ TEST_F(PaperMatLevels, SectionsShowFromTheUserLevelChosenInTheSettingsWindow)
 // offers, whether left from a higher level or brought by a preset, comes down to the slider's end.
 TEST_F(PaperMatLevels, TilingRangeFollowsTheUserLevel)
 {
-    Form->ShowPaperMatWindow();
+    Form->Tools().ShowPaperMatWindow();
     QComboBox* level = nullptr;
     for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == "ComboBox_User_Mode") level = qobject_cast<QComboBox*>(w);
@@ -303,7 +303,7 @@ TEST_F(PaperMatLevels, TilingRangeFollowsTheUserLevel)
     Answers << "ink";
     tilt->setFocus();
     QTest::keyClick(tilt, '~');
-    ASSERT_EQ(Form->UserLevel(), 3);
+    ASSERT_EQ(Form->Display().UserLevel(), 3);
 
     struct TCase {
         int Level;
@@ -323,7 +323,7 @@ TEST_F(PaperMatLevels, TilingRangeFollowsTheUserLevel)
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.Level << ", set to " << c.SetTo);
         level->setCurrentIndex(c.Level);
-        ASSERT_EQ(Form->UserLevel(), c.Level);
+        ASSERT_EQ(Form->Display().UserLevel(), c.Level);
         if (c.SetTo > 0.0) tiling->SetValue(c.SetTo);
         EXPECT_DOUBLE_EQ(tiling->Max(), c.Max);
         EXPECT_NEAR(tiling->Value(), c.Value, 1e-9);
@@ -786,8 +786,8 @@ protected:
 // absorbency on every side, for a wetness above 0.8, and not at all below.
 TEST_F(PaperMatWithColors, AVeryWetStrokesUndoRoomGrowsWithTheAbsorbency)
 {
-    ASSERT_TRUE(Form->ColorPanel());
-    auto* wetness = dynamic_cast<TValueWidget*>(Form->ColorPanel()->Binder().WidgetOf(sFrameSlider_Master_Wetness));
+    ASSERT_TRUE(Form->Tools().ColorPanel());
+    auto* wetness = dynamic_cast<TValueWidget*>(Form->Tools().ColorPanel()->Binder().WidgetOf(sFrameSlider_Master_Wetness));
     ASSERT_TRUE(wetness);
     const TDim2D dm = S().Paper().PaintSimDimensons.GetDryMaskDim();
     auto strokeRoom = [&](double wet, double absorbency) {
@@ -921,7 +921,7 @@ TEST_F(PaperMatPanel, PicturesThatAreNoWholeJpegAreRefusedAndChangeNothing)
         ASSERT_EQ(Asked.size(), 1u) << c.Name << " is refused with an error box";
         EXPECT_TRUE(Asked[0].Text.contains(QString::fromStdString(file.string()))) << Asked[0].Text.toStdString();
         EXPECT_TRUE(Bytes(stored) == before) << c.Name;
-        EXPECT_FALSE(Form->SimulationPausedByUser()) << c.Name;
+        EXPECT_FALSE(Form->Frames().SimulationPausedByUser()) << c.Name;
         EXPECT_NEAR(Stats(Render()).StdDev, painted.StdDev, 0.5) << c.Name << ": the paper stays";
     }
     // A damaged picture already in the preset's folder: the preset's paper is refused naming
@@ -932,7 +932,7 @@ TEST_F(PaperMatPanel, PicturesThatAreNoWholeJpegAreRefusedAndChangeNothing)
     ASSERT_EQ(Asked.size(), 1u);
     EXPECT_TRUE(Asked[0].Text.contains("DisorderMap.qim")) << Asked[0].Text.toStdString();
     EXPECT_TRUE(Asked[0].Text.contains("Custom")) << Asked[0].Text.toStdString();
-    EXPECT_FALSE(Form->SimulationPausedByUser());
+    EXPECT_FALSE(Form->Frames().SimulationPausedByUser());
     EXPECT_NEAR(Stats(Render()).StdDev, painted.StdDev, 0.5);
 }
 
@@ -963,7 +963,7 @@ TEST_F(PaperMatPanel, AnOpenedArtworkShowsItsPaperInThePanel)
 // "Animated" drives the old format's master every 50 ms.
 TEST_F(PaperMatPanel, StreakControlsFollowTheFormatAndTheAnimationDrivesTheirFactors)
 {
-    Form->ShowPaperMatWindow();
+    Form->Tools().ShowPaperMatWindow();
     TSettingsModel& m = S().Settings();
     auto enabled = [&](TSettingId id) { return Panel()->Binder().WidgetOf(id)->isEnabled(); };
     auto check = [&](TSettingId id) { return qobject_cast<QCheckBox*>(Panel()->Binder().WidgetOf(id)); };
@@ -985,8 +985,8 @@ TEST_F(PaperMatPanel, StreakControlsFollowTheFormatAndTheAnimationDrivesTheirFac
     if (auto* tabs = Panel()->findChild<QTabWidget*>("PageControl_Rendering_Enhancement")) {
         tabs->setCurrentIndex(2);  // "Extra"
         if (auto* scroll = Panel()->findChild<QScrollArea*>("ScrollBox_PaperMat")) scroll->ensureWidgetVisible(tabs);
-        Form->PaperMatWindow()->resize(360, 900);
-        test::GrabToPng(*Form->PaperMatWindow(), "papermat-streak-controls");
+        Form->Tools().PaperMatWindow()->resize(360, 900);
+        test::GrabToPng(*Form->Tools().PaperMatWindow(), "papermat-streak-controls");
     }
     expectFactors(0.01 * 0.17 * k, 0.005 * 0.17 * k, "defaults");
     SetControl(sFrameSlider_Streak_Perturb_Factor2, 0.5);
@@ -1118,7 +1118,7 @@ protected:
     }
     void PaintDryAndWet()
     {
-        Form->ShowPaperMatWindow();
+        Form->Tools().ShowPaperMatWindow();
         ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-1.2f, -0.5f}, {-0.7f, -0.4f}, 16, 1));
         Form->Commands().Action("Action_DryCompletely")->trigger();
         ASSERT_TRUE(test::WaitUntil([&] {
@@ -1126,7 +1126,7 @@ protected:
             Form->Canvas()->makeCurrent();
             return S().TotalWater() <= TPaintingSession::DryWaterLimit && !S().Dryer().DryingInProgress();
         }, 60000)) << "the first stroke did not dry";
-        auto* wetness = dynamic_cast<TValueWidget*>(Form->ColorPanel()->Binder().WidgetOf(sFrameSlider_Master_Wetness));
+        auto* wetness = dynamic_cast<TValueWidget*>(Form->Tools().ColorPanel()->Binder().WidgetOf(sFrameSlider_Master_Wetness));
         ASSERT_TRUE(wetness);
         wetness->SetBoundValue(0.95);
         ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {0.1f, 0.3f}, {1.3f, 0.5f}, 30, 1));
@@ -1319,7 +1319,7 @@ TEST_F(PaperMatStreaks, WetPaintFeathersAndDithersWhereItIsWetAndNowhereElse)
 TEST_F(PaperMatStreaks, TheSamePaintingAndControlsShowTheSameStreaks)
 {
     ASSERT_NO_FATAL_FAILURE(PaintDryAndWet());
-    Form->SetUserLevel(3);  // the "Wet Enhancement" section shows from the expert level
+    Form->Display().SetUserLevel(3);  // the "Wet Enhancement" section shows from the expert level
     if (auto* section = Panel()->findChild<TRollUpPanel*>("scExPanel_Wet_Enhancement")) section->SetRollUpState(false);
     Set({0.6, 0.6, 2, true, true});
     const TBitmap32 before = Shot();

@@ -72,10 +72,10 @@ protected:
         S().Undo().SetAutoUndoLevel(false);
         S().Undo().SetLevelOfUndo(20);
         QTest::keyClick(Form->Canvas(), Qt::Key_F4);
-        ASSERT_TRUE(WaitUntil([&] { return Form->PaperOpWindow()->isVisible(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Form->Tools().PaperOpWindow()->isVisible(); }));
     }
     virtual TWindowPanels Panels() const { return TWindowPanels::None(); }
-    TFrPaperOp* Panel() const { return Form->PaperOpPanel(); }
+    TFrPaperOp* Panel() const { return Form->Tools().PaperOpPanel(); }
     TPaintingSession& S() { return *Form->Session(); }
     QToolButton* Button(const char* name) const { return Panel()->findChild<QToolButton*>(name); }
     QAction* Item(const char* name) const { return Panel()->findChild<QAction*>(name); }
@@ -138,11 +138,11 @@ TEST_F(PaperOpWindow, F4TogglesItAndItShowsThePaperSize)
     EXPECT_EQ(Panel()->SizeText(), QStringLiteral("3 x 2 units")) << "192 x 128 pixels in 64-pixel tiles";
     EXPECT_EQ(Panel()->findChild<QLabel*>("Label_Paper_SizeW")->toolTip(), QStringLiteral("Aspect Ratio 3 : 2"));
     EXPECT_FALSE(Panel()->RawUnit());
-    EXPECT_EQ(Form->PaperOpWindow()->Caption(), QStringLiteral("Paper Operation"));
+    EXPECT_EQ(Form->Tools().PaperOpWindow()->Caption(), QStringLiteral("Paper Operation"));
     Key(Qt::Key_F4);
-    EXPECT_TRUE(WaitUntil([&] { return !Form->PaperOpWindow()->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !Form->Tools().PaperOpWindow()->isVisible(); }));
     Form->Commands().Action("Action_Show_Paper_Operations")->trigger();
-    EXPECT_TRUE(WaitUntil([&] { return Form->PaperOpWindow()->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Form->Tools().PaperOpWindow()->isVisible(); }));
 }
 
 // The wet and dry split buttons run the action their menu chose; the choice shows on the button.
@@ -345,7 +345,7 @@ protected:
 TEST_P(PartialSettle, AnArtworkWithoutAlphaSwitchesToRGBAFirst)
 {
     const PartialSettleCase& c = GetParam();
-    ASSERT_EQ(Form->ColorPanel() != nullptr, c.ColourPanel);
+    ASSERT_EQ(Form->Tools().ColorPanel() != nullptr, c.ColourPanel);
     ASSERT_TRUE(Form->ApplyArtworkAlphaMode(TArtworkAlphaMode::laAlphaFromRGB));
     S().ArtworkFile().SetFileVersion(c.FileVersion);
     QStringList asked;
@@ -368,7 +368,7 @@ TEST_P(PartialSettle, AnArtworkWithoutAlphaSwitchesToRGBAFirst)
         EXPECT_EQ(S().Undo().UndoCount(), undoBefore) << "a refused settle leaves no step";
     }
     if (c.ColourPanel) {
-        auto* rgba = Form->ColorPanel()->findChild<QAbstractButton*>("Switch_RGBAMode");
+        auto* rgba = Form->Tools().ColorPanel()->findChild<QAbstractButton*>("Switch_RGBAMode");
         ASSERT_TRUE(rgba);
         EXPECT_EQ(rgba->isChecked(), c.Settles) << "the colour panel's switch shows the mode";
     }
@@ -425,17 +425,17 @@ protected:
     void SetUp() override
     {
         MakeForm(false, TWindowPanels{});
-        ASSERT_TRUE(Form->BrushPanel() && Form->SettleTimerWindow());
+        ASSERT_TRUE(Form->Tools().BrushPanel() && Form->Tools().SettleTimerWindow());
     }
 };
 
 TEST_F(SettlingTimer, BrushPanelButtonShowsItAndItsCountdownSettles)
 {
-    auto* toggle = Form->BrushPanel()->findChild<QToolButton*>("Button_Toggle_HUDSettlePaintTimer");
+    auto* toggle = Form->Tools().BrushPanel()->findChild<QToolButton*>("Button_Toggle_HUDSettlePaintTimer");
     ASSERT_TRUE(toggle);
     toggle->click();
-    ASSERT_TRUE(WaitUntil([&] { return Form->SettleTimerWindow()->isVisible(); }));
-    auto* autoSwitch = Form->SettleTimerWindow()->findChild<QCheckBox*>("Switch_AutoSettle");
+    ASSERT_TRUE(WaitUntil([&] { return Form->Tools().SettleTimerWindow()->isVisible(); }));
+    auto* autoSwitch = Form->Tools().SettleTimerWindow()->findChild<QCheckBox*>("Switch_AutoSettle");
     ASSERT_TRUE(autoSwitch);
     autoSwitch->click();
     TPaintingSession& s = *Form->Session();
@@ -447,16 +447,16 @@ TEST_F(SettlingTimer, BrushPanelButtonShowsItAndItsCountdownSettles)
     ASSERT_TRUE(WaitUntil([&] { return settler.IsCounting(); }));
     ASSERT_TRUE(WaitUntil([&] { return settler.Progress() > 0; }, 20000));
     ASSERT_TRUE(RunFrames(1));
-    EXPECT_EQ(Form->SettleTimerWindow()->SettleButton()->text(), QString::number(settler.Progress()));
-    EXPECT_EQ(Form->PaperOpPanel()->findChild<QProgressBar*>("ProgressBar_AutoSettle")->maximum(), settler.ProgressMax());
+    EXPECT_EQ(Form->Tools().SettleTimerWindow()->SettleButton()->text(), QString::number(settler.Progress()));
+    EXPECT_EQ(Form->Tools().PaperOpPanel()->findChild<QProgressBar*>("ProgressBar_AutoSettle")->maximum(), settler.ProgressMax());
     const float settledBefore = s.Support().PaintSettler().LastUsedSettleDegree();
     ASSERT_TRUE(WaitUntil([&] { Form->ResetIdle(); return !settler.IsCounting(); }, 60000)) << "the countdown ends";
     EXPECT_NE(s.Support().PaintSettler().LastUsedSettleDegree(), settledBefore);
     ASSERT_TRUE(RunFrames(1));
-    EXPECT_EQ(Form->SettleTimerWindow()->SettleButton()->text(), QStringLiteral("-"));
+    EXPECT_EQ(Form->Tools().SettleTimerWindow()->SettleButton()->text(), QStringLiteral("-"));
 
     // Closing the window releases the brush panel's button.
-    Form->SettleTimerWindow()->close();
+    Form->Tools().SettleTimerWindow()->close();
     EXPECT_FALSE(toggle->isChecked());
 }
 
@@ -833,7 +833,7 @@ TEST_F(PaperOpWindow, FormatPresetsResizeTheSheetAfterTheSavePrompt)
     EXPECT_EQ(Panel()->SizeText(), QStringLiteral("4 x 4 units"));
     EXPECT_FLOAT_EQ(Form->Camera().PaperSize().y / Form->Camera().PaperSize().x, 1.0f) << "the view holds the new sheet";
     EXPECT_EQ(set.CurrentProfile(), square);
-    test::GrabToPng(*Form->PaperOpWindow(), "paper-format-presets");
+    test::GrabToPng(*Form->Tools().PaperOpWindow(), "paper-format-presets");
 
     // Refused formats: nothing changes, and the painter reads which profile of which file.
     ASSERT_NO_FATAL_FAILURE(Stroke());
@@ -1010,7 +1010,7 @@ TEST_F(MoistureView, ShowsWhereThePaperIsWet)
     EXPECT_GT(wetOnScreen, 50) << "the strokes show on the left";
     EXPECT_EQ(dryOnScreen, 0) << "the dry half is white";
     test::GrabToPng(*View(), "moisture-view-wet-left");
-    test::GrabToPng(*Form->PaperOpWindow(), "paper-op-window-moisture");
+    test::GrabToPng(*Form->Tools().PaperOpWindow(), "paper-op-window-moisture");
 }
 
 // The plane the view draws follows the tilt: level, it fills the sheet's rectangle with four
@@ -1201,9 +1201,9 @@ TEST_F(PaperOpWindow, TiltControllerLedLetsTheChosenSourceTiltThePaper)
     for (int i = 0; i < SurfaceTiltGSensor; ++i) QTest::keyClick(source, Qt::Key_Down);
     EXPECT_EQ(int(S().Settings().Value(TSettingId::sComboBoxEx_SurfaceTiltMode)), SurfaceTiltGSensor);
     EXPECT_TRUE(led->isChecked()) << "a chosen source switches the LED on";
-    Form->PaperOpWindow()->resize(340, 900);
+    Form->Tools().PaperOpWindow()->resize(340, 900);
     if (auto* scroll = Panel()->findChild<QScrollArea*>()) scroll->ensureWidgetVisible(led);
-    test::GrabToPng(*Form->PaperOpWindow(), "paperop-tilt-controller");
+    test::GrabToPng(*Form->Tools().PaperOpWindow(), "paperop-tilt-controller");
     const auto gravity = [&] { return S().Support().SurfaceGravity.UserVector(); };
     ASSERT_TRUE(WaitUntil([&] { return gravity().x < 0.0f && gravity().y > 0.0f; }))
         << gravity().x << ", " << gravity().y;

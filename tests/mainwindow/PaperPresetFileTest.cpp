@@ -84,7 +84,7 @@ protected:
         Form->resize(640, 480);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
-        ASSERT_TRUE(WaitUntil([&] { return Form->PaperMatPanel() != nullptr; }, 20000)) << "no paper panel";
+        ASSERT_TRUE(WaitUntil([&] { return Form->Tools().PaperMatPanel() != nullptr; }, 20000)) << "no paper panel";
         QApplication::processEvents();
     }
     void Quit()
@@ -117,8 +117,8 @@ TEST_P(PaperPresetFile, StartsKeepsValuesSaneAndTheFileAsItWas)
         EXPECT_GE(v, row.Min) << row.Control;
         EXPECT_LE(v, row.Max) << row.Control;
     }
-    EXPECT_FALSE(Form->SimulationPausedByUser()) << "the simulation is not left paused";
-    EXPECT_GE(Form->PaperMatPanel()->PresetBox()->count(), 1) << "a preset to paint with";
+    EXPECT_FALSE(Form->Frames().SimulationPausedByUser()) << "the simulation is not left paused";
+    EXPECT_GE(Form->Tools().PaperMatPanel()->PresetBox()->count(), 1) << "a preset to paint with";
     if (c.Refused) {
         const QString all = Asked.join(QStringLiteral("\n"));
         EXPECT_TRUE(all.contains(QStringLiteral("Paper.cfg"))) << "the refusal names the file: " << all.toStdString();
@@ -199,11 +199,11 @@ TEST_P(PaperUsageFile, StartsWithTheFormatOrRefusesIt)
         Form->Init();
         Form->resize(640, 480);
         Form->show();
-        ASSERT_TRUE(WaitUntil([&] { return Form->PaperOpPanel() != nullptr; }, 20000)) << "no paper operations panel";
+        ASSERT_TRUE(WaitUntil([&] { return Form->Tools().PaperOpPanel() != nullptr; }, 20000)) << "no paper operations panel";
         QApplication::processEvents();
         EXPECT_EQ(Form->Session()->Sim().GridDim(TSimGrid::sgPaint), c.Sheet);
         EXPECT_EQ(Form->Session()->Paper().PaintSimDimensons.TargetPaintMapDim, c.Sheet);
-        EXPECT_FALSE(Form->SimulationPausedByUser()) << "the simulation is not left paused";
+        EXPECT_FALSE(Form->Frames().SimulationPausedByUser()) << "the simulation is not left paused";
         const QString all = asked.join(QStringLiteral("\n"));
         if (c.Refused) EXPECT_TRUE(all.contains(QStringLiteral("PaperUsage.cfg"))) << all.toStdString();
         else EXPECT_TRUE(asked.isEmpty()) << all.toStdString();

@@ -399,7 +399,7 @@ TEST_F(PenInputTest, TheCurveActsOnPacketsAndPointerEventsAndTheMouseMatchesTheP
 
     // The mouse in screen-space driving presses the brush to its down pressure within 30 frames
     // and holds it as low as the pen at that pressure.
-    ASSERT_EQ(Form->MouseControlMode(), TFormMain::TMouseControlMode::mcScreenSpace);
+    ASSERT_EQ(Form->Display().MouseControlMode(), TDisplaySettingsController::TMouseControlMode::mcScreenSpace);
     const QPointF a = Form->GetCursorPosFromScenePos({x0, 1.2f}), b = Form->GetCursorPosFromScenePos({x1, 1.2f});
     QTest::mousePress(Canvas(), Qt::LeftButton, {}, a.toPoint());
     const int start = Form->CadencerCount();

@@ -96,7 +96,7 @@ protected:
         Main.reset();
         Casual.reset();
     }
-    TFrBrush* Brush() const { return Form->BrushPanel(); }
+    TFrBrush* Brush() const { return Form->Tools().BrushPanel(); }
     // The panels' widgets by the names painters' tools reach them by (their objectName).
     TFrameSlider* Slider(const char* name) const { return dynamic_cast<TFrameSlider*>(Form->findChild<QWidget*>(name)); }
     TSettingsModel& Model() { return Form->Session()->Settings(); }
@@ -154,7 +154,7 @@ TEST_F(SettingsRestart, WhatThePainterSetComesBackInTheEngineAndTheWidgets)
     skipUndo->trigger();
 
     // The colour panel's source page: the wheel.
-    QTabWidget* sources = Form->ColorPanel()->PageControl_Color_Source();
+    QTabWidget* sources = Form->Tools().ColorPanel()->PageControl_Color_Source();
     QTest::mouseClick(sources->tabBar(), Qt::LeftButton, {}, sources->tabBar()->tabRect(2).center());
     ASSERT_EQ(sources->currentIndex(), 2);
 
@@ -186,7 +186,7 @@ TEST_F(SettingsRestart, WhatThePainterSetComesBackInTheEngineAndTheWidgets)
     ASSERT_NO_FATAL_FAILURE(Start());
 
     EXPECT_EQ(LastUsed().LastOverlayPath, pictures.toStdString());
-    EXPECT_EQ(Form->ColorPanel()->PageControl_Color_Source()->currentIndex(), 2);
+    EXPECT_EQ(Form->Tools().ColorPanel()->PageControl_Color_Source()->currentIndex(), 2);
     openRecording();
     ASSERT_TRUE(RecorderForm());
     EXPECT_TRUE(RecorderForm()->findChild<QAction*>("Skipundoforstrokeplayback1")->isChecked());
@@ -217,7 +217,7 @@ TEST_F(SettingsRestart, WhatThePainterSetComesBackInTheEngineAndTheWidgets)
 TEST_F(SettingsRestart, LayersPanelValuesComeBack)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    TFrLayers* panel = Form->LayersPanel();
+    TFrLayers* panel = Form->Tools().LayersPanel();
     ASSERT_TRUE(panel);
     auto* stain = panel->findChild<QSlider*>("FrameImageSlider_Stain_fr_Bottom");
     auto* scale = panel->findChild<QSlider*>("FrameSlider_Underlay_Scale");
@@ -231,7 +231,7 @@ TEST_F(SettingsRestart, LayersPanelValuesComeBack)
     Quit();
 
     ASSERT_NO_FATAL_FAILURE(Start());
-    panel = Form->LayersPanel();
+    panel = Form->Tools().LayersPanel();
     EXPECT_EQ(panel->findChild<QSlider*>("FrameImageSlider_Stain_fr_Bottom")->value(), 100);
     EXPECT_EQ(panel->findChild<QSlider*>("FrameSlider_Underlay_Scale")->value(), 1);
     EXPECT_TRUE(panel->DontWarnLayerMerge());
@@ -244,7 +244,7 @@ TEST_F(SettingsRestart, LayersPanelValuesComeBack)
 TEST_F(SettingsRestart, PaperOperationsValuesComeBack)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    TFrPaperOp* panel = Form->PaperOpPanel();
+    TFrPaperOp* panel = Form->Tools().PaperOpPanel();
     ASSERT_TRUE(panel);
     auto* settle = panel->findChild<QSlider*>("scGPTrackBar_SettleDegree");
     auto* lift = panel->findChild<QSlider*>("scGPTrackBar_LiftDegree");
@@ -260,7 +260,7 @@ TEST_F(SettingsRestart, PaperOperationsValuesComeBack)
     Quit();
 
     ASSERT_NO_FATAL_FAILURE(Start());
-    panel = Form->PaperOpPanel();
+    panel = Form->Tools().PaperOpPanel();
     EXPECT_EQ(panel->findChild<QSlider*>("scGPTrackBar_SettleDegree")->value(), 20);
     EXPECT_EQ(panel->findChild<QSlider*>("scGPTrackBar_LiftDegree")->value(), 1);
     EXPECT_FLOAT_EQ(panel->SettleDegree(), 1.0f);
@@ -308,7 +308,7 @@ TEST_F(SettingsRestart, PresetsAreRenamedAndDeletedInTheFile)
 TEST_F(SettingsRestart, PaperPresetKeepsWhatThePainterSet)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    TFrPaperMat* panel = Form->PaperMatPanel();
+    TFrPaperMat* panel = Form->Tools().PaperMatPanel();
     ASSERT_TRUE(panel);
     auto* roughness = dynamic_cast<TValueWidget*>(panel->Binder().WidgetOf(sFrameImageSlider_Boundary_Roughness));
     ASSERT_TRUE(roughness);
@@ -319,7 +319,7 @@ TEST_F(SettingsRestart, PaperPresetKeepsWhatThePainterSet)
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_DOUBLE_EQ(Model().Value(sFrameImageSlider_Boundary_Roughness), 0.9);
     EXPECT_DOUBLE_EQ(Model().Value(sFrameSlider_EvaporBoundary), pinning);
-    EXPECT_EQ(Form->PaperMatPanel()->PresetBox()->currentText(), "Custom");
+    EXPECT_EQ(Form->Tools().PaperMatPanel()->PresetBox()->currentText(), "Custom");
 }
 
 // The paper formats come with the program: a first start copies the factory list into the user's
@@ -343,7 +343,7 @@ TEST_F(SettingsRestart, FactoryPaperFormatsComeWithAFirstStart)
     }
 
     ASSERT_NO_FATAL_FAILURE(Start());
-    TFrPaperOp* panel = Form->PaperOpPanel();
+    TFrPaperOp* panel = Form->Tools().PaperOpPanel();
     ASSERT_TRUE(panel && panel->PaperUsagePresets());
     TProfileSet& set = panel->PaperUsageSet();
     ASSERT_EQ(set.ProfileCount(), factory.ProfileCount());
@@ -368,7 +368,7 @@ TEST_F(SettingsRestart, FactoryPaperFormatsComeWithAFirstStart)
     EXPECT_EQ(Form->Session()->Paper().PaintSimDimensons.TargetPaintMapDim, (TDim2D{second.Width, second.Height}));
     Quit();
     ASSERT_NO_FATAL_FAILURE(Start());
-    panel = Form->PaperOpPanel();
+    panel = Form->Tools().PaperOpPanel();
     EXPECT_EQ(panel->PaperUsageSet().ProfileCount(), factory.ProfileCount()) << "copied once";
     EXPECT_EQ(panel->PaperUsageSet().CurrentProfile(), 1);
     EXPECT_EQ(Form->Session()->Paper().PaintSimDimensons.TargetPaintMapDim, (TDim2D{second.Width, second.Height}));

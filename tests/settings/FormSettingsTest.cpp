@@ -260,7 +260,7 @@ TEST_F(SettingsWindow, TheLevelListShowsTheDebugPageAndReachesTheMainWindow)
         if (c.Debug) Settings->SetActiveTab(mtAppMenu);
         list->setCurrentIndex(c.Level);  // as the painter picks an item
         EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBox_User_Mode), c.Level);
-        EXPECT_EQ(Form->UserLevel(), c.Level);
+        EXPECT_EQ(Form->Display().UserLevel(), c.Level);
         EXPECT_EQ(Settings->TabVisible(mtDebug), c.Debug);
         if (c.Debug) {
             Settings->SetActiveTab(mtDebug);  // left on the Debug page when the level drops
@@ -287,11 +287,11 @@ TEST_F(SettingsWindow, EmptyPanelSlotsKeepTheirTabsHidden)
 QWidget* PanelOf(const TFormMain& form, TMainTabs tab)
 {
     switch (tab) {
-    case mtPaperMat: return form.PaperMatPanel();
-    case mtPaperOp: return form.PaperOpPanel();
-    case mtLayers: return form.LayersPanel();
-    case mtBrush: return form.BrushPanel();
-    case mtColors: return form.ColorPanel();
+    case mtPaperMat: return form.Tools().PaperMatPanel();
+    case mtPaperOp: return form.Tools().PaperOpPanel();
+    case mtLayers: return form.Tools().LayersPanel();
+    case mtBrush: return form.Tools().BrushPanel();
+    case mtColors: return form.Tools().ColorPanel();
     default: return nullptr;
     }
 }
@@ -579,7 +579,7 @@ TEST_F(SettingsWindow, TheOilPaintItemFloatsAndHidesItsWindowAtTheDevelopersLeve
     QAction* oil = Settings->SeparateWindowsMenu()->findChild<QAction*>("OilPaint1");
     QAction* effects = Settings->SeparateWindowsMenu()->findChild<QAction*>("SFX1");
     ASSERT_TRUE(oil && effects);
-    TFormDockable* window = Form->OilPaintWindow();
+    TFormDockable* window = Form->Tools().OilPaintWindow();
     ASSERT_TRUE(window);
     EXPECT_EQ(oil->text(), QStringLiteral("Oil Paint"));
     EXPECT_FALSE(effects->isVisible());
@@ -600,7 +600,7 @@ TEST_F(SettingsWindow, TheOilPaintItemFloatsAndHidesItsWindowAtTheDevelopersLeve
 
     oil->trigger();
     ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
-    EXPECT_TRUE(window->isAncestorOf(Form->OilPaintPanel()));
+    EXPECT_TRUE(window->isAncestorOf(Form->Tools().OilPaintPanel()));
     EXPECT_TRUE(oil->isChecked());
     EXPECT_TRUE(Model().Checked(TSettingId::sOilPaint1));
 
@@ -621,10 +621,10 @@ TEST_F(SettingsWindow, TheOilPaintItemFloatsAndHidesItsWindowAtTheDevelopersLeve
     EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
     // The effects' item is hidden, but its row still shows and closes its window.
     Model().SetChecked(TSettingId::sSFX1, true);
-    EXPECT_TRUE(WaitUntil([&] { return Form->SFXWindow()->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Form->Tools().SFXWindow()->isVisible(); }));
     EXPECT_TRUE(effects->isChecked());
     Model().SetChecked(TSettingId::sSFX1, false);
-    EXPECT_TRUE(WaitUntil([&] { return !Form->SFXWindow()->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !Form->Tools().SFXWindow()->isVisible(); }));
 
     Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, 0);
     Settings->SetUserLevel(level);
@@ -694,17 +694,17 @@ TEST_F(SettingsWindow, ThePadButtonsOpenTheTiltPadAndTheConsole)
 TEST_F(SettingsWindow, ShowingAJoinedPanelsWindowShowsItsPage)
 {
     Settings->hide();
-    TFormDockable* window = Form->LayersWindow();
+    TFormDockable* window = Form->Tools().LayersWindow();
     ASSERT_TRUE(window);
     const bool wasShown = window->isVisible(), wasFloating = window->isFloating();
     Settings->SetSeparateTabs(mtLayers, false);
     ASSERT_FALSE(window->isVisible());
-    Form->ShowLayersWindow();
+    Form->Tools().ShowLayersWindow();
     EXPECT_TRUE(WaitUntil([&] { return Settings->isVisible() && !window->isVisible(); }));
     EXPECT_EQ(Settings->ActiveTab(), mtLayers);
-    EXPECT_TRUE(Form->LayersPanel()->isVisible());
+    EXPECT_TRUE(Form->Tools().LayersPanel()->isVisible());
     Settings->SetSeparateTabs(mtLayers, true);
-    EXPECT_TRUE(window->isAncestorOf(Form->LayersPanel()));
+    EXPECT_TRUE(window->isAncestorOf(Form->Tools().LayersPanel()));
     if (!wasFloating) window->DockToPageControl(Form);
     window->setVisible(wasShown);
     Settings->hide();
@@ -744,7 +744,7 @@ TEST_F(SettingsWindow, TheLevelDecidesSectionsRowsAndBetaLevels)
         SCOPED_TRACE(c.Level);
         if (c.Level == 3) Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, 0);
         level->setCurrentIndex(c.Level);  // as the painter picks it
-        EXPECT_EQ(Form->UserLevel(), c.Level);
+        EXPECT_EQ(Form->Display().UserLevel(), c.Level);
         EXPECT_EQ(shown(uiAdv), c.UiAdv);
         EXPECT_EQ(shown(shadow), c.DevRows);
         EXPECT_EQ(shown(systemMode), c.DevRows);
@@ -787,7 +787,7 @@ TEST_F(SettingsWindow, TildeWithTheCodeTurnsOnDeveloperMode)
         TModalAnswerer::SetHandler({});
         EXPECT_EQ(asked, QStringList{"?"});
         EXPECT_EQ(Settings->DevModeEnabled(), c.Developer);
-        EXPECT_EQ(Form->UserLevel(), c.Developer ? 3 : 0);
+        EXPECT_EQ(Form->Display().UserLevel(), c.Developer ? 3 : 0);
         EXPECT_EQ(Settings->TabVisible(mtDebug), c.Developer);
         EXPECT_EQ(tilt->currentIndex(), 0) << "the key picks no item";
     }
@@ -1533,7 +1533,7 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     // "Whole View" shows the navigator's window and hides it again.
     auto* wholeView = Settings->findChild<QToolButton*>("Button_Toggle_WholeView");
     ASSERT_TRUE(wholeView->isEnabled());
-    auto navigatorShown = [&] { return Form->Navigator()->Window() && Form->Navigator()->Window()->isVisible(); };
+    auto navigatorShown = [&] { return Form->Tools().Navigator()->Window() && Form->Tools().Navigator()->Window()->isVisible(); };
     const bool navigatorWas = navigatorShown();
     QTest::mouseClick(wholeView, Qt::LeftButton);
     EXPECT_TRUE(WaitUntil([&] { return navigatorShown() != navigatorWas; }));
@@ -1546,7 +1546,7 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     ASSERT_TRUE(navigatorShown());
     EXPECT_TRUE(wholeView->isChecked());
     EXPECT_TRUE(Model().Checked(TSettingId::sButton_Toggle_WholeView));
-    Form->Navigator()->Window()->close();
+    Form->Tools().Navigator()->Window()->close();
     EXPECT_TRUE(WaitUntil([&] { return !wholeView->isChecked(); }));
     EXPECT_FALSE(Model().Checked(TSettingId::sButton_Toggle_WholeView));
     Model().SetChecked(TSettingId::sButton_Toggle_WholeView, true);
@@ -1568,18 +1568,18 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     // button of the same name follows.
     auto* settle = Settings->Section("scExPanel_Windows")->findChild<QToolButton*>("Button_Toggle_HUDSettlePaintTimer");
     ASSERT_TRUE(settle && settle->isEnabled());
-    auto* brushSettle = Form->BrushPanel()->findChild<QToolButton*>("Button_Toggle_HUDSettlePaintTimer");
-    ASSERT_TRUE(brushSettle && Form->SettleTimerWindow());
-    ASSERT_FALSE(Form->SettleTimerWindow()->isVisible());
+    auto* brushSettle = Form->Tools().BrushPanel()->findChild<QToolButton*>("Button_Toggle_HUDSettlePaintTimer");
+    ASSERT_TRUE(brushSettle && Form->Tools().SettleTimerWindow());
+    ASSERT_FALSE(Form->Tools().SettleTimerWindow()->isVisible());
     QTest::mouseClick(settle, Qt::LeftButton);
-    EXPECT_TRUE(WaitUntil([&] { return Form->SettleTimerWindow()->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Form->Tools().SettleTimerWindow()->isVisible(); }));
     EXPECT_TRUE(brushSettle->isChecked());
     QTest::mouseClick(settle, Qt::LeftButton);
-    EXPECT_TRUE(WaitUntil([&] { return !Form->SettleTimerWindow()->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !Form->Tools().SettleTimerWindow()->isVisible(); }));
     EXPECT_FALSE(brushSettle->isChecked());
     // The brush panel's button shows it too: this toggle follows.
     brushSettle->click();
-    ASSERT_TRUE(Form->SettleTimerWindow()->isVisible());
+    ASSERT_TRUE(Form->Tools().SettleTimerWindow()->isVisible());
     EXPECT_TRUE(WaitUntil([&] { return settle->isChecked(); }));
     EXPECT_TRUE(Model().Checked(TSettingId::sButton_Toggle_HUDSettlePaintTimer));
     brushSettle->click();
@@ -1746,8 +1746,8 @@ TEST_F(SettingsWindow, TheSetupButtonOpensThePhoneTiltSetUp)
     QTest::mouseClick(setup, Qt::LeftButton);
     TModalAnswerer::SetHandler({});
     EXPECT_EQ(asked, QStringList{"Smart Device Tilt"});
-    ASSERT_TRUE(Form->SmartDeviceTiltDialog());
-    EXPECT_FALSE(Form->SmartDeviceTiltDialog()->isVisible());
+    ASSERT_TRUE(Form->Devices().SmartDeviceTiltDialog());
+    EXPECT_FALSE(Form->Devices().SmartDeviceTiltDialog()->isVisible());
     brush->setCurrentIndex(0);
     surface->setCurrentIndex(0);
     EXPECT_FALSE(setup->isVisibleTo(Settings));
@@ -1889,7 +1889,7 @@ TEST_F(SettingsWindow, ThePaperGridAndTheDrawingAidFollowTheirButtons)
         const QImage off = grab();
         QTest::mouseClick(grid, Qt::LeftButton);
         EXPECT_TRUE(Model().Checked(TSettingId::sSpdBtn_Show_Paper_Grid));
-        EXPECT_TRUE(Form->PaperGrid().Shown);
+        EXPECT_TRUE(Form->Tools().PaperGrid().Shown);
         const QImage on = grab();
         if (c.Drawn) {
             EXPECT_GT(differing(on, off), 300);
@@ -1898,7 +1898,7 @@ TEST_F(SettingsWindow, ThePaperGridAndTheDrawingAidFollowTheirButtons)
         else EXPECT_EQ(differing(on, off), 0);
         Model().SetChecked(TSettingId::sSpdBtn_Show_Paper_Grid, false);
         EXPECT_FALSE(grid->isChecked());
-        EXPECT_FALSE(Form->PaperGrid().Shown);
+        EXPECT_FALSE(Form->Tools().PaperGrid().Shown);
     }
     camera.Reset();
     // The drawing aid.
@@ -1965,7 +1965,7 @@ TEST_F(SettingsWindow, SectionsRollUpStatesAreRows)
 // The level rule reaches the tool panels' tagged parts, floating in their windows or in a slot.
 TEST_F(SettingsWindow, TheLevelRuleReachesTheToolPanels)
 {
-    for (QWidget* panel : {static_cast<QWidget*>(Form->BrushPanel()), static_cast<QWidget*>(Form->LayersPanel())}) {
+    for (QWidget* panel : {static_cast<QWidget*>(Form->Tools().BrushPanel()), static_cast<QWidget*>(Form->Tools().LayersPanel())}) {
         ASSERT_TRUE(panel);
         SCOPED_TRACE(panel->objectName().toStdString());
         TRollUpPanel* section = nullptr;
@@ -1973,7 +1973,7 @@ TEST_F(SettingsWindow, TheLevelRuleReachesTheToolPanels)
             if ((section = dynamic_cast<TRollUpPanel*>(w))) break;
         ASSERT_TRUE(section);
         section->setProperty(TagProperty, 2);  // from the Precise level on
-        const TMainTabs tab = panel == Form->BrushPanel() ? mtBrush : mtLayers;
+        const TMainTabs tab = panel == Form->Tools().BrushPanel() ? mtBrush : mtLayers;
         for (bool joined : {false, true}) {
             SCOPED_TRACE(joined ? "in its slot" : "in its window");
             Settings->SetSeparateTabs(tab, !joined);
@@ -2080,7 +2080,7 @@ TEST_F(SettingsWindow, TheHundredMillisecondTickShowsTheBrushsEnergies)
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form, 10000)) << "the program's window never came to the front";
     ASSERT_TRUE(Model().Checked(TSettingId::sCheckBox_Show_Realtime_EnergyPorportions));
-    TFrBrush* brush = Form->BrushPanel();
+    TFrBrush* brush = Form->Tools().BrushPanel();
     ASSERT_TRUE(brush);
     auto* friction = brush->findChild<QProgressBar*>("ProgressBar_Frciton");
     auto* twist = brush->findChild<QProgressBar*>("ProgressBar_Lat_Twist");
