@@ -8,6 +8,7 @@
 #include "foundation/QuilloraError.h"
 #include "foundation/StopWatch.h"
 #include "params/SettingsModel.h"
+#include "params/SimulationSettings.h"
 
 namespace quillora {
 
@@ -88,7 +89,7 @@ bool TBrushHead::IsWindowBrushSetting(TSettingId id)
     case sSpinEdit_SQPTol: case sSpinEdit_SQP_FD_Tol: case sSpinEdit_SQP_Mach_EPS: case sFrameSlider_Stripe_AA_Width:
     case sFrameSlider_Stripe_Max_Width: case sFrameSlider_Stripe_Min_Width: case sFrameSlider_Stripe_Mul:
     case sFrameSlider_Stripe_Thres_Low: case sFrameSlider_Stripe_Thres_Up: case sCheckBox_Dotted_Line:
-    case sFrameSlider_Dotted_Line: case sCheckBox_LinkStripe_Enabled:
+    case sFrameSlider_Dotted_Line: case sCheckBox_LinkStripe_Enabled: case sFrameSlider_Motion_Thres:
         return true;
     default:
         return false;
@@ -141,6 +142,8 @@ void TBrushHead::ApplySettings(const TSettingsModel& model)
     StripeSettings.DottedLine = model.Checked(I::sCheckBox_Dotted_Line);
     TipStripeManager.MasterStripeEnabled = model.Checked(I::sCheckBox_LinkStripe_Enabled);
     TipStripeManager.ThresSlantAngle = model.ValueF(I::sFrameSlider_HideTip_Thres_Angle);
+    // The speed at which the brush counts as moving: its still dab and its deposit fade with it.
+    MotionThreshold = quillora::MotionThreshold(model);
     // The press range, the collision level and the eraser strength stay the brush's own until
     // the panel's controls or a preset change them (ApplyPressRange, the panel).
     GroundLevel.SetInking(model.ValueF(I::sFrameSlider_GroundLevelInking) * 0.05f);
