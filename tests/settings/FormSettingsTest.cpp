@@ -1061,6 +1061,12 @@ TEST_F(SettingsWindow, TheSettlingRowsDecideWhetherNewPaintGlazesOverSettledPain
     Settings->hide();  // the strokes have the whole canvas
     TPaintingSession& s = *Form->Session();
     ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    // A wet brush, whatever wetness earlier tests left it with (a dry one leaves little wet paint
+    // to settle): easy level 10.
+    const int kept = Model().IntValue(TSettingId::sEasyWetnessLevel);
+    ASSERT_TRUE(Form->Session()->Head().BrushLoading->EasyWetnessLevels());
+    Model().SetValue(TSettingId::sEasyWetnessLevel, 10);
+    const TFinally keptBack{[&] { Model().SetValue(TSettingId::sEasyWetnessLevel, kept); }};
     const auto settledAmount = [&] {
         double sum = 0;
         for (const TMapDump& d : s.ReadMaps())
@@ -1271,6 +1277,53 @@ TEST_F(SettingsWindow, TheEasyWetnessLevelsBoxReachesTheBrushAndKeepsItsLevel)
     Model().SetValue(TSettingId::sEasyWetnessLevel, keptBefore > 0 ? keptBefore : levelBefore);
 }
 
+// A stroke's motion starts from rest, with the window's smoothing at its defaults: the move that
+// brought the brush from where the last stroke ended is not the new stroke's speed. On the first
+// frame the raw and smoothed motions are still; after it, a smoothed speed never exceeds the
+// fastest raw move of the stroke itself.
+TEST_F(SettingsWindow, AStrokesMotionStartsFromRest)
+{
+    ShowWindow();
+    TPaintingSession& s = *Form->Session();
+    TBrushHead& head = s.Head();
+    ASSERT_FLOAT_EQ(head.MotionVector.Smoothed[0].LerpFactor, float(SettingInfo(TSettingId::sFrameSlider_Motion_Vector_Lerp).Default));
+    ASSERT_FLOAT_EQ(head.MotionVector.Smoothed[1].LerpFactor,
+                    float(SettingInfo(TSettingId::sFrameSlider_Motion_Vector_Lerp_Feibai_Speed).Default));
+    const glm::vec2 paper = s.Sim().PaperSize();
+    // The first stroke ends at the right; the second starts far to the left, with no move between.
+    ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.2f * paper.y}, {0.35f * paper.x, 0.2f * paper.y}, 12, 1));
+    TGLSceneViewer* canvas = Form->Canvas();
+    const QPointF a = Form->GetCursorPosFromScenePos({-0.35f * paper.x, -0.2f * paper.y});
+    const QPointF b = Form->GetCursorPosFromScenePos({-0.25f * paper.x, -0.2f * paper.y});
+    qint64 clockNs = 0;
+    const qint64 stepNs = qint64(TPaintingSession::FrameSec * 1e9);
+    Form->Pointer().PointerClockNs() = [&clockNs] { return clockNs; };
+    Form->PushPauseGPU();
+    const TFinally restore{[&] {
+        Form->PopPauseGPU();
+        Form->Pointer().PointerClockNs() = {};
+    }};
+    auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, p, canvas->mapToGlobal(p), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &e);
+        clockNs += stepNs;
+        Form->AdvanceSimAndVisual();
+    };
+    send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(Form->Stroking());
+    EXPECT_EQ(head.MotionVector.HorizontalSpeed(), 0.0f) << "the down";
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(head.MotionVector.GetSmoothedHorizontalSpeed(i), 0.0f) << "smoothed " << i;
+    float fastest = 0, smoothed[2] = {0, 0};
+    for (int i = 1; i <= 8; ++i) {
+        send(QEvent::MouseMove, a + (b - a) * (i / 8.0), Qt::NoButton, Qt::LeftButton);
+        fastest = std::max(fastest, head.MotionVector.HorizontalSpeed());
+        for (int k = 0; k < 2; ++k) smoothed[k] = std::max(smoothed[k], head.MotionVector.GetSmoothedHorizontalSpeed(k));
+    }
+    send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+    ASSERT_GT(fastest, 0.0f) << "the brush moved";
+    for (int k = 0; k < 2; ++k) EXPECT_LE(smoothed[k], fastest * 1.0001f) << "smoothed " << k;
+}
+
 // Every row the window pushes reaches what it is pushed to. The rows come from the table, so a new
 // pushed row without a case here fails. Each is changed through its control as the painter changes
 // it: the object it is pushed to holds the converted value (down and up again, and back to where it
@@ -1289,13 +1342,14 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
     TSimStepper& stepper = s.Sim().Stepper();
     TInputManager& input = Form->InputManager();
     // What the object holds and what it should hold for the model's value; or, for a row taken
-    // as its consumer works, the work during which it is read. A shared object follows other rows
-    // too (the last one changed wins), so it is checked after this row's changes only.
+    // as its consumer works, the work during which it is read. Some objects are checked after this
+    // row's changes only: one that follows other rows too (the last one changed wins), and one
+    // the row sets when it changes, not at the start.
     struct TReach {
         std::function<double()> Held;
         std::function<double(double)> Expected;
         std::function<void()> Work;
-        bool Shared = false;
+        bool ChangesOnly = false;
     };
     const auto same = [](double v) { return v; };
     const auto flag = [](bool b) { return b ? 1.0 : 0.0; };
@@ -1306,8 +1360,8 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
     };
     const auto holdsSame = [&](std::function<double()> held) { return holds(std::move(held), same); };
     const auto readBy = [](std::function<void()> work) { return TReach{{}, {}, std::move(work)}; };
-    const auto shared = [](TReach r) {
-        r.Shared = true;
+    const auto changesOnly = [](TReach r) {
+        r.ChangesOnly = true;
         return r;
     };
     const auto frames = [&] { ASSERT_TRUE(test::RunFrames(*Form, 3, false)); };
@@ -1411,7 +1465,9 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
              Model().SetChecked(TSettingId::sscGPSwitch_BlackAndWhite, false);
          })},
         // System.
-        {"CheckBox_UndoSubCopy", holdsSame([&] { return flag(s.Undo().UseSubCopy()); })},
+        // The undo manager keeps sub-rectangles from its start; the box, off at first, sets it
+        // (clearing the undo steps) when the painter changes it.
+        {"CheckBox_UndoSubCopy", changesOnly(holdsSame([&] { return flag(s.Undo().UseSubCopy()); }))},
         {"ComboBox_Texture_Precision", holdsSame([&] { return flag(s.Engine().HighPrecisionTexture()); })},
         {"ComboBox_UndoLevel", holds([&] { return s.Undo().AutoUndoLevel() ? -1.0 : double(s.Undo().LevelOfUndo()); },
                                      [&](double) {
@@ -1421,13 +1477,13 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"ComboBoxEx_System_Mode", holdsSame([&] { return double(int(s.Engine().SystemMode())); })},
         // The two controls of one level: the main window shows the brush with that level's look
         // (its shader also follows the brush visual list).
-        {"ComboBox_BrushDetails", shared(holds(brushLook, brushLookOf))},
-        {"FrameSlider_UI_Brush_Details", shared(holds(brushLook, brushLookOf))},
+        {"ComboBox_BrushDetails", changesOnly(holds(brushLook, brushLookOf))},
+        {"FrameSlider_UI_Brush_Details", changesOnly(holds(brushLook, brushLookOf))},
         // UI.
         {"CheckBox_Brush_AutoHide", holds([&] { return flag(Form->HUD().Scene().ObjectFader.Enabled()); },
                                           [&](double v) { return flag(v != 0 && BrushUILook(Settings->UIBrushDetailLevel()).FaderEnabled); })},
         {"CheckBox_Brush_Easy_Wetness_Levels", holdsSame([&] { return flag(head.BrushLoading->EasyWetnessLevels()); })},
-        {"ComboBoxEx_Brush_Visual", shared(holdsSame(brushShader))},
+        {"ComboBoxEx_Brush_Visual", changesOnly(holdsSame(brushShader))},
         {"CheckBox_Display_Handle", readBy(brushFrames)},
         {"CheckBox_Shadow", readBy(brushFrames)},
         {"FrameSlider_BrushMesh_Divisions", holds([&] { return double(surface().Division()); }, whole)},
@@ -1446,12 +1502,14 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"SpinEdit_SQP_FD_Tol", holdsSame([&] { return double(solver().DTol); })},
         {"SpinEdit_SQP_Mach_EPS", holdsSame([&] { return double(solver().MachEps); })},
         // A skeleton view draws the tufts as a wireframe around it.
-        {"CheckBox_Debug_Link", shared(holds(brushShader, skeletonShader))},
-        {"CheckBox_Debug_Skeleton", shared(holds(brushShader, skeletonShader))},
+        {"CheckBox_Debug_Link", changesOnly(holds(brushShader, skeletonShader))},
+        {"CheckBox_Debug_Skeleton", changesOnly(holds(brushShader, skeletonShader))},
         {"CheckBox_LinkStripe_Enabled", holdsSame([&] { return flag(head.TipStripeManager.MasterStripeEnabled); })},
         {"FrameSlider_Depth_Max_Delta", holds([&] { return double(surface().LinkMesh.Settings().DepthMaxDelta); },
                                               [](double v) { return std::max(v, double(MinDepthMaxDelta)); })},
         {"FrameSlider_Motion_Thres", holds([&] { return double(head.MotionThreshold); }, [](double v) { return v * 0.1; })},
+        {"FrameSlider_Motion_Vector_Lerp", holdsSame([&] { return double(head.MotionVector.Smoothed[0].LerpFactor); })},
+        {"FrameSlider_Motion_Vector_Lerp_Feibai_Speed", holdsSame([&] { return double(head.MotionVector.Smoothed[1].LerpFactor); })},
         {"FrameSlider_Stripe_AA_Width", holdsSame([&] { return double(surface().LinkStripe.WidthAA()); })},
         {"FrameSlider_Stripe_Max_Width", holdsSame([&] { return double(surface().LinkStripe.MaxWidth()); })},
         {"FrameSlider_Stripe_Min_Width", holdsSame([&] { return double(surface().LinkStripe.MinWidth()); })},
@@ -1553,6 +1611,14 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         }
     }
 
+    // A switch of the system mode from a lite mode to the full one asks whether to convert the
+    // painting: yes.
+    QStringList asked;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        asked << q.Caption;
+        return q.Buttons.contains("Yes") ? QStringLiteral("Yes") : q.Default;
+    });
+    const TFinally noAnswers{[] { TModalAnswerer::SetHandler({}); }};
     const auto showControl = [&](const TSettingsPageSection& section) {
         Settings->SetActiveTab(section.Page == "Debug" ? mtDebug : mtAppMenu);
         if (TRollUpPanel* panel = Settings->Section(section.Name)) panel->SetRollUpState(false);
@@ -1601,7 +1667,7 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
                 Model().SetValue(c.Id, before);
                 continue;
             }
-            if (!reach.Shared) {
+            if (!reach.ChangesOnly) {
                 EXPECT_FLOAT_EQ(float(reach.Held()), float(reach.Expected(before)));
             }
             // Down and up again; up first from the bottom of the range.
@@ -1614,6 +1680,7 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
             Model().SetValue(c.Id, before);
             EXPECT_FLOAT_EQ(float(reach.Held()), float(reach.Expected(before)));
         }
+    EXPECT_TRUE(asked.empty() || asked == QStringList{"Confirmation"}) << asked.join(", ").toStdString();
     Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, beta);
     Settings->SetUserLevel(0);
     Settings->SetDevModeEnabled(false);

@@ -166,8 +166,7 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     FStamp2D->Init(sim.Shader("ShGenGaussian"), sim.TextureOp());
     sim.StampHeightField = &FStamp2D->HeightFieldTexture();
     UpdateEnvironment();
-    // The settings window's undo rows from the start, so the undo manager works as they show.
-    for (TSettingId id : {sComboBox_UndoLevel, sCheckBox_UndoSubCopy, sCheckBox_SaveUndo_StrokeUp}) ApplyUndoSetting(id);
+    ApplyUndoSetting(sComboBox_UndoLevel);
     // The fall-off settings are read where the generator binds them, so only every-setting
     // observers hear them change.
     FStampToken = sim.Settings().Subscribe(
