@@ -1324,6 +1324,66 @@ TEST_F(SettingsWindow, AStrokesMotionStartsFromRest)
     for (int k = 0; k < 2; ++k) EXPECT_LE(smoothed[k], fastest * 1.0001f) << "smoothed " << k;
 }
 
+// The Debug page's "Tuft Mesh" and "Link Mesh" boxes keep the tube and the links out of the
+// deposition: with both off a stroke lays (next to) no paint, with either on it lays paint.
+TEST_F(SettingsWindow, TheMainAndLinkMeshBoxesDecideWhatTheStrokeLays)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    Settings->Section("scExPanel_Debug_Brush_Sim")->SetRollUpState(false);
+    TPaintingSession& s = *Form->Session();
+    const auto laid = [&] {
+        double sum = 0;
+        for (const TMapDump& d : s.ReadMaps())
+            if (d.Name == "PaintMap" || d.Name == "SupPaintMap")
+                for (std::size_t i = 3; i < d.Texels.size(); i += 4) sum += d.Texels[i];
+        return sum;
+    };
+    const auto box = [&](const char* name) { return Settings->findChild<QCheckBox*>(name); };
+    ASSERT_TRUE(box("CheckBox_Tuft_Mesh") && box("CheckBox_Link_Mesh"));
+    const glm::vec2 paper = s.Sim().PaperSize();
+    struct TCase {
+        const char* What;
+        bool Tube, Links;
+    };
+    const TCase cases[] = {{"both", true, true}, {"the tube", true, false}, {"the links", false, true}, {"neither", false, false}};
+    std::map<std::string, double> amounts;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (const auto& [name, on] : {std::pair{"CheckBox_Tuft_Mesh", c.Tube}, std::pair{"CheckBox_Link_Mesh", c.Links}}) {
+            if (box(name)->isChecked() != on) {
+                ASSERT_TRUE(Nudge(box(name), on));
+            }
+        }
+        ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+        const double before = laid();
+        const int steps = s.Undo().UndoCount();
+        Settings->hide();
+        ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.1f * paper.y}, {0.3f * paper.x, 0.1f * paper.y}, 16, 1));
+        amounts[c.What] = laid() - before;
+        ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+        Form->Commands().Action("Action_Undo")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return s.Undo().UndoCount() == steps && Form->CanUndoRedoNow(); }));
+        ShowWindow();
+        Settings->SetActiveTab(mtDebug);
+    }
+    for (const char* name : {"CheckBox_Tuft_Mesh", "CheckBox_Link_Mesh"}) {
+        if (!box(name)->isChecked()) {
+            ASSERT_TRUE(Nudge(box(name), true));
+        }
+    }
+    std::cerr << "laid: both " << amounts["both"] << ", tube " << amounts["the tube"] << ", links " << amounts["the links"]
+              << ", neither " << amounts["neither"] << "\n";
+    ASSERT_GT(amounts["both"], 0.0);
+    EXPECT_GT(amounts["the tube"], 0.0);
+    EXPECT_GT(amounts["the links"], 0.0);
+    EXPECT_LT(amounts["neither"], 0.05 * amounts["both"]);
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
 // Every row the window pushes reaches what it is pushed to. The rows come from the table, so a new
 // pushed row without a case here fails. Each is changed through its control as the painter changes
 // it: the object it is pushed to holds the converted value (down and up again, and back to where it
