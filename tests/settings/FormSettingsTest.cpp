@@ -1363,6 +1363,8 @@ TEST_F(SettingsWindow, TheMainAndLinkMeshBoxesDecideWhatTheStrokeLays)
         Settings->hide();
         ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.1f * paper.y}, {0.3f * paper.x, 0.1f * paper.y}, 16, 1));
         amounts[c.What] = laid() - before;
+        ASSERT_TRUE(test::RunFrames(*Form, 2, false));
+        test::GrabToPng(*Form->Canvas(), std::string("mesh_boxes_") + (c.Tube ? "tube" : "") + (c.Links ? "links" : ""));
         ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
         Form->Commands().Action("Action_Undo")->trigger();
         ASSERT_TRUE(WaitUntil([&] { return s.Undo().UndoCount() == steps && Form->CanUndoRedoNow(); }));
