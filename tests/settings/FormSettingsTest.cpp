@@ -1343,6 +1343,14 @@ TEST_F(SettingsWindow, TheMainAndLinkMeshBoxesDecideWhatTheStrokeLays)
     };
     const auto box = [&](const char* name) { return Settings->findChild<QCheckBox*>(name); };
     ASSERT_TRUE(box("CheckBox_Tuft_Mesh") && box("CheckBox_Link_Mesh"));
+    // A wet brush, whatever earlier tests left it with, on paper without wet paint of theirs
+    // (settled first), so what the paint maps gain is the stroke's.
+    const int kept = Model().IntValue(TSettingId::sEasyWetnessLevel);
+    ASSERT_TRUE(s.Head().BrushLoading->EasyWetnessLevels());
+    Model().SetValue(TSettingId::sEasyWetnessLevel, 12);
+    const TFinally keptBack{[&] { Model().SetValue(TSettingId::sEasyWetnessLevel, kept); }};
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    Form->Commands().Action("Action_SettlePaint")->trigger();
     const glm::vec2 paper = s.Sim().PaperSize();
     struct TCase {
         const char* What;
