@@ -210,11 +210,7 @@ void TBrushHead::Update(const T3DFrame& newFrame, const TVector3f& newTipPos, co
                         bool skipDeform, float stripePosLerp, bool useFootprintCenter)
 {
     FUpdateInProgress = true;
-    // A stroke's motion starts from rest, at its down and again at its first update: the move
-    // since the last update may be the jump from where the last stroke ended, and the smoothed
-    // copies would keep it for frames (a fast dry-brush speed, a footprint turned the jump's way).
-    if (FStartofStroke) MotionVector.Restart();
-    else MotionVector.Update(newBasePos - FBaseOrigin, FMotionStepSpan);
+    MotionVector.Update(newBasePos - FBaseOrigin, FMotionStepSpan);
     FMotionStepSpan = 1.0f;
     if (FStartofStroke) {
         FStrokeStartPos = newBasePos;
@@ -422,6 +418,9 @@ void TBrushHead::OnStrokeDown(float pressure, bool cursorCanStartStroke, float /
     FAbsStrokeDistance = 0;
     FWithinInitialDab = true;
     FStartofStroke = true;
+    // A stroke's motion starts from rest: the move that brought the brush here may be the jump
+    // from where the last stroke ended, and the smoothed copies would keep it for frames (a fast
+    // dry-brush speed, a footprint turned the jump's way).
     MotionVector.Restart();
     SetPressure(pressure);
     StrokeDistance.Reset();
