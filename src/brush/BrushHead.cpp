@@ -8,6 +8,7 @@
 #include "foundation/QuilloraError.h"
 #include "foundation/StopWatch.h"
 #include "params/SettingsModel.h"
+#include "params/SimulationSettings.h"
 
 namespace quillora {
 
@@ -88,7 +89,8 @@ bool TBrushHead::IsWindowBrushSetting(TSettingId id)
     case sSpinEdit_SQPTol: case sSpinEdit_SQP_FD_Tol: case sSpinEdit_SQP_Mach_EPS: case sFrameSlider_Stripe_AA_Width:
     case sFrameSlider_Stripe_Max_Width: case sFrameSlider_Stripe_Min_Width: case sFrameSlider_Stripe_Mul:
     case sFrameSlider_Stripe_Thres_Low: case sFrameSlider_Stripe_Thres_Up: case sCheckBox_Dotted_Line:
-    case sFrameSlider_Dotted_Line: case sCheckBox_LinkStripe_Enabled:
+    case sFrameSlider_Dotted_Line: case sCheckBox_LinkStripe_Enabled: case sFrameSlider_Motion_Thres:
+    case sFrameSlider_Motion_Vector_Lerp: case sFrameSlider_Motion_Vector_Lerp_Feibai_Speed:
         return true;
     default:
         return false;
@@ -141,6 +143,11 @@ void TBrushHead::ApplySettings(const TSettingsModel& model)
     StripeSettings.DottedLine = model.Checked(I::sCheckBox_Dotted_Line);
     TipStripeManager.MasterStripeEnabled = model.Checked(I::sCheckBox_LinkStripe_Enabled);
     TipStripeManager.ThresSlantAngle = model.ValueF(I::sFrameSlider_HideTip_Thres_Angle);
+    // The speed at which the brush counts as moving: its still dab and its deposit fade with it.
+    MotionThreshold = quillora::MotionThreshold(model);
+    // The footprint's and links' orientation, and the dry-brush speed, smooth the motion so much.
+    MotionVector.Smoothed[0].LerpFactor = model.ValueF(I::sFrameSlider_Motion_Vector_Lerp);
+    MotionVector.Smoothed[1].LerpFactor = model.ValueF(I::sFrameSlider_Motion_Vector_Lerp_Feibai_Speed);
     // The press range, the collision level and the eraser strength stay the brush's own until
     // the panel's controls or a preset change them (ApplyPressRange, the panel).
     GroundLevel.SetInking(model.ValueF(I::sFrameSlider_GroundLevelInking) * 0.05f);
@@ -411,6 +418,10 @@ void TBrushHead::OnStrokeDown(float pressure, bool cursorCanStartStroke, float /
     FAbsStrokeDistance = 0;
     FWithinInitialDab = true;
     FStartofStroke = true;
+    // A stroke's motion starts from rest: the move that brought the brush here may be the jump
+    // from where the last stroke ended, and the smoothed copies would keep it for frames (a fast
+    // dry-brush speed, a footprint turned the jump's way).
+    MotionVector.Restart();
     SetPressure(pressure);
     StrokeDistance.Reset();
     if (cursorCanStartStroke) {

@@ -439,6 +439,9 @@ void TFormMain::KeepEasyWetnessLevel()
     TSettingsModel& m = FSession->Settings();
     auto apply = [this, &m] {
         TBrushLoading& loading = *FSession->Head().BrushLoading;
+        // The box reaches the brush here, before its level is kept, whichever of the model's
+        // observers hears of the change first.
+        loading.SetEasyWetnessLevels(m.Checked(TSettingId::sCheckBox_Brush_Easy_Wetness_Levels));
         if (!loading.EasyWetnessLevels()) {
             m.SetValue(TSettingId::sEasyWetnessLevel, 0);
             return;

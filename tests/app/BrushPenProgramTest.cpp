@@ -39,6 +39,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace quillora::test {
@@ -321,7 +322,19 @@ TEST_F(BrushPenProgram, TheBrushPenSectionsRowsEachHaveOneControlThatReachesTheP
         {TSettingId::sFrameSlider_ConsumeRate, [&] { return double(Window().Session()->Head().VeryEasyWetness.ConsumptionRate); }},
         {TSettingId::sCheckBox_Debug_InkConsumption,
          [&] { return Window().Session()->Head().VeryEasyWetness.DebugInkConsumption ? 1.0 : 0.0; }},
+        // The zoom the 2-D ellipse mode allows.
+        {TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale, [&] { return double(pen.MaxPixelScale); }},
+        {TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale, [&] { return double(pen.MinPixelScale); }},
+        {TSettingId::sCheckBox_BrushPen_RestrictZoom, [&] { return pen.RestrictPixelScale ? 1.0 : 0.0; }},
     };
+    // The section's pushed rows that set nothing the pen holds: the height factor is read on
+    // each contact and keeps the big or small brush's factor (the two hidden rows, read when the
+    // pen switches brushes); "Auto" sets the texture scale row from the zoom (the 2-D ellipse
+    // test).
+    const std::set<TSettingId> actOnUse = {
+        TSettingId::sFrBarSpinEdit_BrushPenBrushScaleFactor, TSettingId::sFrBarSpinEdit_BrushPen_Smoothing_BrushBig,
+        TSettingId::sFrBarSpinEdit_BrushPen_Smoothing_BrushSmall, TSettingId::sCheckBox_BrushPen_Auto_TexScale,
+        TSettingId::sCheckBox_BrushPen_Auto_Pressure};
     auto holds = [&](TSettingId id) {
         const auto at = pushed.find(id);
         if (at != pushed.end()) {
@@ -339,6 +352,9 @@ TEST_F(BrushPenProgram, TheBrushPenSectionsRowsEachHaveOneControlThatReachesTheP
         const TSettingInfo& row = SettingInfo(c.Id);
         const QString name = QString::fromUtf8(row.Control.data(), qsizetype(row.Control.size()));
         SCOPED_TRACE(name.toStdString());
+        if (row.Use == TSettingUse::suPushOnChange && c.Widget != TSettingsWidgetKind::swRollUp) {
+            EXPECT_TRUE(pushed.contains(c.Id) || actOnUse.contains(c.Id)) << "a pushed row with no case";
+        }
         const QList<QWidget*> found = settings->findChildren<QWidget*>(name);
         ASSERT_EQ(found.size(), 1);
         QWidget* w = found.front();

@@ -49,6 +49,16 @@
 #include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/TagRule.h"
 #include "panels/devices/DialogSmartDeviceTilt.h"
+#include "brush/Footprint.h"
+#include "brush/SQPSolver.h"
+#include "brush/TuftSurface.h"
+#include "engine/support/FlowMaskGenerator.h"
+#include "engine/sim/PigmentBlender.h"
+#include "input/InputManager.h"
+#include "input/StylusHandler.h"
+#include "input/devices/TiltTarget.h"
+#include "params/BrushDetails.h"
+#include "params/SimulationSettings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -79,7 +89,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <tuple>
 
 namespace quillora {
 namespace {
@@ -1046,6 +1061,12 @@ TEST_F(SettingsWindow, TheSettlingRowsDecideWhetherNewPaintGlazesOverSettledPain
     Settings->hide();  // the strokes have the whole canvas
     TPaintingSession& s = *Form->Session();
     ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    // A wet brush, whatever wetness earlier tests left it with (a dry one leaves little wet paint
+    // to settle): easy level 10.
+    const int kept = Model().IntValue(TSettingId::sEasyWetnessLevel);
+    ASSERT_TRUE(Form->Session()->Head().BrushLoading->EasyWetnessLevels());
+    Model().SetValue(TSettingId::sEasyWetnessLevel, 10);
+    const TFinally keptBack{[&] { Model().SetValue(TSettingId::sEasyWetnessLevel, kept); }};
     const auto settledAmount = [&] {
         double sum = 0;
         for (const TMapDump& d : s.ReadMaps())
@@ -1204,103 +1225,533 @@ TEST_F(SettingsWindow, TheDotCursorFollowsThePointerOverTheCanvas)
     Model().SetValue(TSettingId::sFrameSlider_Cursor_Size, size);
 }
 
-// Settings the window pushes to their objects: the settler's regional mode, the lifter's
-// interval under a rewetting brush, the dot cursor's size, the brush's tuning (dab, root lock,
-// dab load strength, cross-chain fix), its very-easy wetness, the importer's
-// mode and the artwork's alpha and paper-texture modes, each changed through its control as the
-// painter changes it.
-TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
+// "Easy Wetness Levels" reaches the brush as the painter ticks it, and the level kept for the next
+// run follows the loading rules: off keeps level 0; on again after that starts the brush at level
+// 6 (and the colour panel's wetness shows it); a kept level (as a restart brings it) is the brush's.
+TEST_F(SettingsWindow, TheEasyWetnessLevelsBoxReachesTheBrushAndKeepsItsLevel)
+{
+    ShowWindow();
+    Settings->SetActiveTab(mtAppMenu);
+    Settings->Section("scExPanel_UI_Adv")->SetRollUpState(false);
+    auto* box = Settings->findChild<QCheckBox*>("CheckBox_Brush_Easy_Wetness_Levels");
+    ASSERT_TRUE(box);
+    TBrushLoading& loading = *Form->Session()->Head().BrushLoading;
+    const int keptBefore = Model().IntValue(TSettingId::sEasyWetnessLevel);
+    const int levelBefore = loading.MasterWetness().EasyLevel;
+    if (!box->isChecked()) {
+        ASSERT_TRUE(Nudge(box, true));
+    }
+    ASSERT_TRUE(loading.EasyWetnessLevels());
+
+    struct TStep {
+        const char* What;
+        bool Tick;      // through the box, else the kept level is written
+        int Kept;       // the level written (without a tick)
+        bool Easy;      // the brush uses easy levels
+        int KeptAfter;  // the level kept for the next run
+        int Level;      // the brush's level (while easy)
+    };
+    const TStep steps[] = {
+        {"unticked", true, 0, false, 0, 0},
+        {"ticked after none kept", true, 0, true, 6, 6},
+        {"a kept level", false, 3, true, 3, 3},
+        {"unticked again", true, 0, false, 0, 0},
+        {"a kept level while off", false, 9, false, 0, 0},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        if (step.Tick) {
+            ASSERT_TRUE(Nudge(box, !box->isChecked()));
+        } else {
+            Model().SetValue(TSettingId::sEasyWetnessLevel, step.Kept);
+        }
+        EXPECT_EQ(loading.EasyWetnessLevels(), step.Easy);
+        EXPECT_EQ(loading.MasterWetness().UseEasyLevel, step.Easy);
+        EXPECT_EQ(Model().IntValue(TSettingId::sEasyWetnessLevel), step.KeptAfter);
+        if (step.Easy) {
+            EXPECT_EQ(loading.MasterWetness().EasyLevel, step.Level);
+            EXPECT_FLOAT_EQ(Model().ValueF(TSettingId::sFrameSlider_Master_Wetness), loading.MasterWetness().Value);
+        }
+    }
+    ASSERT_TRUE(Nudge(box, true));
+    Model().SetValue(TSettingId::sEasyWetnessLevel, keptBefore > 0 ? keptBefore : levelBefore);
+}
+
+// A stroke's motion starts from rest, with the window's smoothing at its defaults: the move that
+// brought the brush from where the last stroke ended is not the new stroke's speed. On the first
+// frame the raw and smoothed motions are still; after it, a smoothed speed never exceeds the
+// fastest raw move of the stroke itself.
+TEST_F(SettingsWindow, AStrokesMotionStartsFromRest)
+{
+    ShowWindow();
+    TPaintingSession& s = *Form->Session();
+    TBrushHead& head = s.Head();
+    ASSERT_FLOAT_EQ(head.MotionVector.Smoothed[0].LerpFactor, float(SettingInfo(TSettingId::sFrameSlider_Motion_Vector_Lerp).Default));
+    ASSERT_FLOAT_EQ(head.MotionVector.Smoothed[1].LerpFactor,
+                    float(SettingInfo(TSettingId::sFrameSlider_Motion_Vector_Lerp_Feibai_Speed).Default));
+    const glm::vec2 paper = s.Sim().PaperSize();
+    // The first stroke ends at the right; the second starts far to the left, with no move between.
+    ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.2f * paper.y}, {0.35f * paper.x, 0.2f * paper.y}, 12, 1));
+    TGLSceneViewer* canvas = Form->Canvas();
+    const QPointF a = Form->GetCursorPosFromScenePos({-0.35f * paper.x, -0.2f * paper.y});
+    const QPointF b = Form->GetCursorPosFromScenePos({-0.25f * paper.x, -0.2f * paper.y});
+    qint64 clockNs = 0;
+    const qint64 stepNs = qint64(TPaintingSession::FrameSec * 1e9);
+    Form->Pointer().PointerClockNs() = [&clockNs] { return clockNs; };
+    Form->PushPauseGPU();
+    const TFinally restore{[&] {
+        Form->PopPauseGPU();
+        Form->Pointer().PointerClockNs() = {};
+    }};
+    auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, p, canvas->mapToGlobal(p), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &e);
+        clockNs += stepNs;
+        Form->AdvanceSimAndVisual();
+    };
+    send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(Form->Stroking());
+    EXPECT_EQ(head.MotionVector.HorizontalSpeed(), 0.0f) << "the down";
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(head.MotionVector.GetSmoothedHorizontalSpeed(i), 0.0f) << "smoothed " << i;
+    float fastest = 0, smoothed[2] = {0, 0};
+    for (int i = 1; i <= 8; ++i) {
+        send(QEvent::MouseMove, a + (b - a) * (i / 8.0), Qt::NoButton, Qt::LeftButton);
+        fastest = std::max(fastest, head.MotionVector.HorizontalSpeed());
+        for (int k = 0; k < 2; ++k) smoothed[k] = std::max(smoothed[k], head.MotionVector.GetSmoothedHorizontalSpeed(k));
+    }
+    send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+    ASSERT_GT(fastest, 0.0f) << "the brush moved";
+    for (int k = 0; k < 2; ++k) EXPECT_LE(smoothed[k], fastest * 1.0001f) << "smoothed " << k;
+}
+
+// The Debug page's "Tuft Mesh" and "Link Mesh" boxes keep the tube and the links out of the
+// deposition: with both off a stroke lays (next to) no paint, with either on it lays paint.
+TEST_F(SettingsWindow, TheMainAndLinkMeshBoxesDecideWhatTheStrokeLays)
 {
     ShowWindow();
     Settings->SetDevModeEnabled(true);
     Settings->SetUserLevel(3);
-    const double ppi = Form->screen() ? Form->screen()->logicalDotsPerInch() : 96.0;
-    struct TCase {
-        const char* Control;
-        TMainTabs Tab;
-        const char* Section;  // unrolled first
-        std::function<double()> Target;
-        std::function<double(double)> Expected;  // of the model's value
-    };
+    Settings->SetActiveTab(mtDebug);
+    Settings->Section("scExPanel_Debug_Brush_Sim")->SetRollUpState(false);
     TPaintingSession& s = *Form->Session();
-    const auto same = [](double v) { return v; };
-    // A period in whole steps, at least one.
-    const auto wholeStep = [](double v) { return std::max(1.0, std::nearbyint(v)); };
-    TSimStepper& stepper = s.Sim().Stepper();
-    const TCase cases[] = {
-        {"CheckBox_Settle_Auto_Regional", mtDebug, "scExPanel_PaintSettling",
-         [&] { return s.Support().PaintSettler().AutoRegional ? 1.0 : 0.0; }, [](double v) { return v; }},
-        {"ComboBox_InteractiveLift", mtDebug, "scExPanel_PaintLifting",
-         [&] { return double(s.Support().PaintLifter().LiftInterval()); },
-         [](double v) { return std::array{5.0, 10.0, 20.0, 50.0, 100.0}.at(std::size_t(v)); }},
-        {"FrameSlider_Cursor_Size", mtAppMenu, "scExPanel_System", [&] { return double(Form->HUD().DotCursorPixels()); },
-         [&](double v) { return double(DotCursorPixels(float(v), ppi)); }},
-        {"CheckBox_DabEnabled", mtDebug, "scExPanel_Debug_Brush_Sim_Advanced", [&] { return s.Head().DabEnabled() ? 1.0 : 0.0; },
-         same},
-        {"FrBarSpinEdit_DabLoadStrength", mtDebug, "scExPanel_Debug_Brush_Sim_Advanced",
-         [&] { return double(s.Head().BrushLoading->DabLoadStrength); }, same},
-        {"CheckBox_RootTurn_Lock", mtDebug, "scExPanel_Debug_Brush_Sim", [&] { return s.Head().AutoRootTurnLock() ? 1.0 : 0.0; },
-         same},
-        {"CheckBox_Fix_Cross_Chain", mtDebug, "scExPanel_Debug_Brush_Sim",
-         [&] { return s.Head().Tufts->MainTuft().Surface.LinkMesh.Settings().FixCrossChain ? 1.0 : 0.0; }, same},
-        {"FrameSlider_VeryEasyWetness", mtAppMenu, "scExPanel_UI_Adv",
-         [&] { return double(s.Head().VeryEasyWetness.VeryEasyWetness); }, same},
-        {"CheckBox_Paste_Replace", mtDebug, "scExPanel_Debug__Paint_Sim_Advanced",
-         [&] { return s.Support().ImageImporter().ImportMode == TImportMode::imReplace ? 1.0 : 0.0; }, same},
-        {"ComboBox_AlphaMode", mtAppMenu, "scExPanel_Rendering_Adv", [&] { return double(s.Paper().ArtworkInfo.AlphaMode()); },
-         same},
-        {"ComboBox_PaperTexMode", mtAppMenu, "scExPanel_Rendering_Adv",
-         [&] { return double(s.Paper().ArtworkInfo.PaperTexMode()); }, same},
-        // The checker switch selects the transparent alpha mode, or no alpha.
-        {"scGPSwitch_DisplayChecker", mtAppMenu, "scExPanel_Rendering_Adv",
-         [&] { return double(s.Paper().ArtworkInfo.AlphaMode()); }, same},
-        // The simulation step's passes and periods.
-        {"CheckBox_Color_Advection_Enabled", mtDebug, "scExPanel_Debug_Paint_Sim",
-         [&] { return stepper.AdvectionEnabled ? 1.0 : 0.0; }, same},
-        {"CheckBox_Mask_Evolution_Enabled", mtDebug, "scExPanel_Debug_Paint_Sim",
-         [&] { return stepper.WetMaskEnabled ? 1.0 : 0.0; }, same},
-        {"CheckBox_Dry_Mask_Evolution_Enabled", mtDebug, "scExPanel_Debug_Paint_Sim",
-         [&] { return stepper.DryMaskEnabled ? 1.0 : 0.0; }, same},
-        {"CheckBox_WaterFlow_LBM_Enabled", mtDebug, "scExPanel_Debug_Paint_Sim",
-         [&] { return stepper.WaterFlowEnabled ? 1.0 : 0.0; }, same},
-        {"FrameSlider_WetMask_Sync_Interval", mtDebug, "scExPanel_Debug_Paint_Sim",
-         [&] { return double(stepper.WetMaskSyncPeriod); }, wholeStep},
-        {"CheckBox_ScissorFlow", mtDebug, "scExPanel_Debug_Performance", [&] { return stepper.ScissorFlow ? 1.0 : 0.0; },
-         same},
-        {"FrameSlider_FlowSimFreq", mtDebug, "scExPanel_Debug_Performance", [&] { return double(stepper.FlowSimPeriod); },
-         wholeStep},
-        {"CheckBox_BlurPassEnabled", mtAppMenu, "scExPanel_Rendering_Adv",
-         [&] { return stepper.BlurKernel.Enabled ? 1.0 : 0.0; }, same},
-        // The brush's skeleton.
-        {"CheckBox_NormalizeAngles", mtDebug, "scExPanel_Debug_Brush_Sim",
-         [&] { return s.Head().Tufts->SkeletonSettings.NormalizeAngles ? 1.0 : 0.0; }, same},
-        {"FrameSlider_Jump_Threshold", mtDebug, "scExPanel_Debug_Brush_Sim",
-         [&] { return double(s.Head().Tufts->SkeletonSettings.JumpThreshold); }, same},
-        {"CheckBox_Tail_Lock", mtDebug, "scExPanel_Debug_Brush_Sim",
-         [&] { return s.Head().Tufts->SkeletonSettings.TailLock ? 1.0 : 0.0; }, same},
-        {"CheckBox_Brush_Avoid_Spread_Fluctuate", mtDebug, "scExPanel_Debug_Brush_Sim_Advanced",
-         [&] { return s.Head().Tufts->SkeletonSettings.AvoidSpreadFluctuate ? 1.0 : 0.0; }, same},
+    const auto laid = [&] {
+        double sum = 0;
+        for (const TMapDump& d : s.ReadMaps())
+            if (d.Name == "PaintMap" || d.Name == "SupPaintMap")
+                for (std::size_t i = 3; i < d.Texels.size(); i += 4) sum += d.Texels[i];
+        return sum;
     };
+    const auto box = [&](const char* name) { return Settings->findChild<QCheckBox*>(name); };
+    ASSERT_TRUE(box("CheckBox_Tuft_Mesh") && box("CheckBox_Link_Mesh"));
+    // A wet brush, whatever earlier tests left it with, on paper without wet paint of theirs
+    // (settled first), so what the paint maps gain is the stroke's.
+    const int kept = Model().IntValue(TSettingId::sEasyWetnessLevel);
+    ASSERT_TRUE(s.Head().BrushLoading->EasyWetnessLevels());
+    Model().SetValue(TSettingId::sEasyWetnessLevel, 12);
+    const TFinally keptBack{[&] { Model().SetValue(TSettingId::sEasyWetnessLevel, kept); }};
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    Form->Commands().Action("Action_SettlePaint")->trigger();
+    const glm::vec2 paper = s.Sim().PaperSize();
+    struct TCase {
+        const char* What;
+        bool Tube, Links;
+    };
+    const TCase cases[] = {{"both", true, true}, {"the tube", true, false}, {"the links", false, true}, {"neither", false, false}};
+    std::map<std::string, double> amounts;
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Control);
-        Settings->SetActiveTab(c.Tab);
-        Settings->Section(c.Section)->SetRollUpState(false);
-        QWidget* control = Settings->findChild<QWidget*>(c.Control);
-        ASSERT_TRUE(control);
-        const TSettingId id = *FindSetting("FormSettings", c.Control);
-        const double before = Model().Value(id);
-        EXPECT_FLOAT_EQ(float(c.Target()), float(c.Expected(before)));
-        // Down and up again; up first from the bottom of the range.
-        const bool upFirst = before <= SettingInfo(id).Min;
-        for (bool up : {upFirst, !upFirst}) {
-            const double was = Model().Value(id);
-            ASSERT_TRUE(Nudge(control, up));
-            ASSERT_NE(Model().Value(id), was);
-            EXPECT_FLOAT_EQ(float(c.Target()), float(c.Expected(Model().Value(id))));
+        SCOPED_TRACE(c.What);
+        for (const auto& [name, on] : {std::pair{"CheckBox_Tuft_Mesh", c.Tube}, std::pair{"CheckBox_Link_Mesh", c.Links}}) {
+            if (box(name)->isChecked() != on) {
+                ASSERT_TRUE(Nudge(box(name), on));
+            }
         }
-        Model().SetValue(id, before);
-        EXPECT_FLOAT_EQ(float(c.Target()), float(c.Expected(before)));
+        ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+        const double before = laid();
+        const int steps = s.Undo().UndoCount();
+        Settings->hide();
+        ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.1f * paper.y}, {0.3f * paper.x, 0.1f * paper.y}, 16, 1));
+        amounts[c.What] = laid() - before;
+        ASSERT_TRUE(test::RunFrames(*Form, 2, false));
+        test::GrabToPng(*Form->Canvas(), std::string("mesh_boxes_") + (c.Tube ? "tube" : "") + (c.Links ? "links" : ""));
+        ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+        Form->Commands().Action("Action_Undo")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return s.Undo().UndoCount() == steps && Form->CanUndoRedoNow(); }));
+        ShowWindow();
+        Settings->SetActiveTab(mtDebug);
     }
+    for (const char* name : {"CheckBox_Tuft_Mesh", "CheckBox_Link_Mesh"}) {
+        if (!box(name)->isChecked()) {
+            ASSERT_TRUE(Nudge(box(name), true));
+        }
+    }
+    std::cerr << "laid: both " << amounts["both"] << ", tube " << amounts["the tube"] << ", links " << amounts["the links"]
+              << ", neither " << amounts["neither"] << "\n";
+    ASSERT_GT(amounts["both"], 0.0);
+    EXPECT_GT(amounts["the tube"], 0.0);
+    EXPECT_GT(amounts["the links"], 0.0);
+    EXPECT_LT(amounts["neither"], 0.05 * amounts["both"]);
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// Every row the window pushes reaches what it is pushed to. The rows come from the table, so a new
+// pushed row without a case here fails. Each is changed through its control as the painter changes
+// it: the object it is pushed to holds the converted value (down and up again, and back to where it
+// was); a row its consumer takes as it works shows in the model's read log while that work runs.
+TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
+{
+    ShowWindow();
+    // The window binds its devices and the pen's settings at its first frames.
+    ASSERT_TRUE(test::RunFrames(*Form, 2, false));
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    const int beta = Model().ItemIndex(TSettingId::sComboBox_Beta_Level);
+    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, MaxBetaLevel(TUserLevel::ulDeveloper));
+    const double ppi = Form->screen() ? Form->screen()->logicalDotsPerInch() : 96.0;
+    TPaintingSession& s = *Form->Session();
+    TSimStepper& stepper = s.Sim().Stepper();
+    TInputManager& input = Form->InputManager();
+    // What the object holds and what it should hold for the model's value; or, for a row taken
+    // as its consumer works, the work during which it is read. Some objects are checked after this
+    // row's changes only: one that follows other rows too (the last one changed wins), and one
+    // the row sets when it changes, not at the start.
+    struct TReach {
+        std::function<double()> Held;
+        std::function<double(double)> Expected;
+        std::function<void()> Work;
+        bool ChangesOnly = false;
+    };
+    const auto same = [](double v) { return v; };
+    const auto flag = [](bool b) { return b ? 1.0 : 0.0; };
+    // A period or count in whole steps, at least one.
+    const auto whole = [](double v) { return std::max(1.0, std::nearbyint(v)); };
+    const auto holds = [&](std::function<double()> held, std::function<double(double)> expected) {
+        return TReach{std::move(held), std::move(expected), {}};
+    };
+    const auto holdsSame = [&](std::function<double()> held) { return holds(std::move(held), same); };
+    const auto readBy = [](std::function<void()> work) { return TReach{{}, {}, std::move(work)}; };
+    const auto changesOnly = [](TReach r) {
+        r.ChangesOnly = true;
+        return r;
+    };
+    const auto frames = [&] { ASSERT_TRUE(test::RunFrames(*Form, 3, false)); };
+    const glm::vec2 paper = s.Sim().PaperSize();
+    const auto stroke = [&] {
+        ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.0f}, {0.3f * paper.x, 0.0f}, 12, 1));
+    };
+    // The brush drawn over the canvas: the pointer over it.
+    const auto brushFrames = [&] {
+        const QPointF centre = Form->GetCursorPosFromScenePos({0.0f, 0.0f});
+        QTest::mouseMove(Form->Canvas(), centre.toPoint());
+        frames();
+    };
+    // A drag of the pen with its barrel button held (moved, so no right click).
+    const auto barrelDrag = [&] {
+        static QPointingDevice pen("reach pen", 4344, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                                   QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 3);
+        const QPointF from = Form->GetCursorPosFromScenePos({0.0f, 0.0f});
+        quint64 time = 5000;
+        for (const auto& [type, at, buttons] : {std::tuple{QEvent::TabletPress, from, Qt::MouseButtons(Qt::RightButton)},
+                                                std::tuple{QEvent::TabletMove, from + QPointF(30, 0), Qt::MouseButtons(Qt::RightButton)},
+                                                std::tuple{QEvent::TabletRelease, from + QPointF(30, 0), Qt::MouseButtons()}}) {
+            QTabletEvent e(type, &pen, at, Form->Canvas()->mapToGlobal(at), type == QEvent::TabletRelease ? 0.0 : 0.3, 0, 0, 0, 0,
+                           0, Qt::NoModifier, type == QEvent::TabletMove ? Qt::NoButton : Qt::RightButton, buttons);
+            e.setTimestamp(time += 7);
+            QApplication::sendEvent(Form->Canvas(), &e);
+        }
+    };
+    const auto lift = [&] {
+        ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+        Form->Commands().Action("Action_LiftPaint")->trigger();
+    };
+    QTemporaryDir saves;
+    // "Save As" to a file of the test's.
+    const auto save = [&] {
+        TMainCommands& commands = Form->Commands();
+        const auto chooser = std::exchange(commands.ChooseSaveFileName, [&](const std::string&, const std::string&) {
+            return saves.filePath("reach.qaw").toStdString();
+        });
+        const TFinally restore{[&] { commands.ChooseSaveFileName = chooser; }};
+        commands.SaveArtworkCommand(false, true, false);
+        commands.WaitForSave();
+        EXPECT_TRUE(QFileInfo::exists(saves.filePath("reach.qaw")));
+    };
+    const auto click = [&](const char* button) {
+        return [this, button] {
+            auto* b = Settings->findChild<QPushButton*>(button);
+            ASSERT_TRUE(b) << button;
+            b->click();
+        };
+    };
+    const auto brushShader = [&] { return double(int(Form->BrushVisualShader())); };
+    const auto skeletonShader = [](double v) { return double(int(v != 0 ? TBrushShader::bsMesh : TBrushShader::bsOutlined)); };
+    // A level's look as the main window shows it, and as the level has it.
+    const auto brushLook = [&] {
+        return brushShader() + 4 * flag(Form->DotCursorVisible()) + 8 * flag(Form->BrushVisuals().HandleIndicativeOnly) +
+               16 * flag(Form->UseBrushLayer()) + 32 * flag(Form->HUD().Scene().ObjectFader.Enabled());
+    };
+    const auto brushLookOf = [&](double v) {
+        const int level = int(std::lround(v));
+        const TBrushUILook look = BrushUILook(level);
+        return double(int(look.Shader)) + 4 * flag(look.DotCursorVisible) + 8 * flag(look.HandleIndicativeOnly) +
+               16 * flag(look.Transparent && level > 2) +
+               32 * flag(look.FaderEnabled && Model().Checked(TSettingId::sCheckBox_Brush_AutoHide));
+    };
+    TBrushHead& head = s.Head();
+    const auto surface = [&]() -> TTuftSurface& { return head.MainTuft().Surface; };
+    const auto solver = [&]() -> const TSQPSettings& { return head.SQPSolver->Settings(); };
+    TFlowMaskGenerator& flowMask = s.Support().FlowMaskGenerator();
+
+    const std::map<std::string_view, TReach> reaches = {
+        // Input.
+        {"CheckBox_BarrelButton_AdjustBrushTilt", readBy(barrelDrag)},
+        {"CheckBox_Stylus_Packet_Queuing", holds([&] { return flag(input.Stylus.Queue.Enabled); }, same)},
+        {"FrameSlider_Tilt_Amplifier",
+         holds([&] { return double(input.Stylus.TiltExaggerate); }, [](double v) { return double(TiltExaggerationFromSlider(float(v))); })},
+        {"FrameSlider_Tilt_Stabilizer",
+         holds([&] { return double(input.Stylus.FilteredTiltLerp); }, [](double v) { return double(TiltLerpFromSlider(float(v))); })},
+        // The phone's listener runs while it drives the brush or the paper; a controller that
+        // drives either is read.
+        {"ComboBoxEx_BrushTiltControl",
+         holds([&] { return flag(input.RemoteTiltSensor.Active()) + 2 * flag(input.Joystick.Enabled()); },
+               [](double v) { return (v == BrushTiltSmartDevice ? 1.0 : 0.0) + (v == BrushTiltController ? 2.0 : 0.0); })},
+        {"ComboBoxEx_SurfaceTiltMode",
+         holds([&] { return flag(input.RemoteTiltSensor.Active()) + 2 * flag(input.Joystick.Enabled()); },
+               [](double v) {
+                   const int i = int(v);
+                   return (i == SurfaceTiltSmartDevice ? 1.0 : 0.0) +
+                          (i == SurfaceTiltControllerStick || i == SurfaceTiltControllerTilt || i == SurfaceTiltDroidmote ? 2.0 : 0.0);
+               })},
+        // Rendering.
+        {"ComboBox_Blur_Mode", holdsSame([&] {
+             return double(stepper.BlurKernel.Mode == 2 ? stepper.BlurKernel.Level + 1 : stepper.BlurKernel.Mode);
+         })},
+        {"SpinEdit_Blur_Pass_Count", holdsSame([&] { return double(stepper.BlurKernel.PassCount); })},
+        {"scGPSwitch_BlackAndWhite", readBy(frames)},
+        // The grey scale is read only while the picture is grey.
+        {"ComboBox_GrayScaleMode", readBy([&] {
+             Model().SetChecked(TSettingId::sscGPSwitch_BlackAndWhite, true);
+             frames();
+             Model().SetChecked(TSettingId::sscGPSwitch_BlackAndWhite, false);
+         })},
+        // System.
+        // The undo manager keeps sub-rectangles from its start; the box, off at first, sets it
+        // (clearing the undo steps) when the painter changes it.
+        {"CheckBox_UndoSubCopy", changesOnly(holdsSame([&] { return flag(s.Undo().UseSubCopy()); }))},
+        {"ComboBox_Texture_Precision", holdsSame([&] { return flag(s.Engine().HighPrecisionTexture()); })},
+        {"ComboBox_UndoLevel", holds([&] { return s.Undo().AutoUndoLevel() ? -1.0 : double(s.Undo().LevelOfUndo()); },
+                                     [&](double) {
+                                         const TUndoLevelSetting l = UndoLevelSetting(Model());
+                                         return l.Auto ? -1.0 : double(l.Levels);
+                                     })},
+        {"ComboBoxEx_System_Mode", holdsSame([&] { return double(int(s.Engine().SystemMode())); })},
+        // The two controls of one level: the main window shows the brush with that level's look
+        // (its shader also follows the brush visual list).
+        {"ComboBox_BrushDetails", changesOnly(holds(brushLook, brushLookOf))},
+        {"FrameSlider_UI_Brush_Details", changesOnly(holds(brushLook, brushLookOf))},
+        // UI.
+        {"CheckBox_Brush_AutoHide", holds([&] { return flag(Form->HUD().Scene().ObjectFader.Enabled()); },
+                                          [&](double v) { return flag(v != 0 && BrushUILook(Settings->UIBrushDetailLevel()).FaderEnabled); })},
+        {"CheckBox_Brush_Easy_Wetness_Levels", holdsSame([&] { return flag(head.BrushLoading->EasyWetnessLevels()); })},
+        {"ComboBoxEx_Brush_Visual", changesOnly(holdsSame(brushShader))},
+        {"CheckBox_Display_Handle", readBy(brushFrames)},
+        {"CheckBox_Shadow", readBy(brushFrames)},
+        {"FrameSlider_BrushMesh_Divisions", holds([&] { return double(surface().Division()); }, whole)},
+        {"FrameSlider_BrushMesh_Sectors",
+         holds([&] { return double(surface().Slices()); }, [](double v) { return std::max(double(MinSurfaceSlices), std::nearbyint(v)); })},
+        // View.
+        {"CheckBox_Force_Hidden_Brush", holdsSame([&] { return flag(Form->HUD().Scene().ObjectFader.ForceHidden()); })},
+        // Debug.
+        {"CheckBox_Dotted_Line", holdsSame([&] { return flag(head.StripeSettings.DottedLine); })},
+        {"FrameSlider_Dotted_Line", holds([&] { return double(head.StripeSettings.DashLength); }, [](double v) { return v * 0.1; })},
+        {"ComboBox_Debug_Paper_Vis", holdsSame([&] { return double(s.Engine().DebugVisMode()); })},
+        // The brush's solver and meshes.
+        {"CheckBox_ContHessianUpdate", holdsSame([&] { return flag(solver().ContUpdate); })},
+        {"FrameSlider_SQP_IterationLimit", holds([&] { return double(solver().MaxIttSQP); }, whole)},
+        {"SpinEdit_SQPTol", holdsSame([&] { return double(solver().SQPTol); })},
+        {"SpinEdit_SQP_FD_Tol", holdsSame([&] { return double(solver().DTol); })},
+        {"SpinEdit_SQP_Mach_EPS", holdsSame([&] { return double(solver().MachEps); })},
+        // A skeleton view draws the tufts as a wireframe around it.
+        {"CheckBox_Debug_Link", changesOnly(holds(brushShader, skeletonShader))},
+        {"CheckBox_Debug_Skeleton", changesOnly(holds(brushShader, skeletonShader))},
+        {"CheckBox_LinkStripe_Enabled", holdsSame([&] { return flag(head.TipStripeManager.MasterStripeEnabled); })},
+        {"FrameSlider_Depth_Max_Delta", holds([&] { return double(surface().LinkMesh.Settings().DepthMaxDelta); },
+                                              [](double v) { return std::max(v, double(MinDepthMaxDelta)); })},
+        {"FrameSlider_Motion_Thres", holds([&] { return double(head.MotionThreshold); }, [](double v) { return v * 0.1; })},
+        {"FrameSlider_Motion_Vector_Lerp", holdsSame([&] { return double(head.MotionVector.Smoothed[0].LerpFactor); })},
+        {"FrameSlider_Motion_Vector_Lerp_Feibai_Speed", holdsSame([&] { return double(head.MotionVector.Smoothed[1].LerpFactor); })},
+        {"FrameSlider_Stripe_AA_Width", holdsSame([&] { return double(surface().LinkStripe.WidthAA()); })},
+        {"FrameSlider_Stripe_Max_Width", holdsSame([&] { return double(surface().LinkStripe.MaxWidth()); })},
+        {"FrameSlider_Stripe_Min_Width", holdsSame([&] { return double(surface().LinkStripe.MinWidth()); })},
+        // Performance.
+        {"CheckBox_FileIO_Ind_Zip", readBy(save)},
+        {"CheckBox_FileIO_Pack_Zip", readBy(save)},
+        {"CheckBox_FPS_Acc_Mod", readBy(stroke)},
+        {"CheckBox_singleFrameProgress", holdsSame([&] { return flag(stepper.SingleFrameMode); })},
+        {"ComboBox_CachedRendering", holdsSame([&] { return double(int(s.Engine().RenderCacheMode())); })},
+        {"SpinEdit_LOD", holdsSame([&] { return double(Form->PaperMatPanel()->PaperTextureLOD()); })},
+        {"CheckBox_SaveUndo_StrokeUp", holdsSame([&] { return flag(s.Undo().FlagSaveUndoOnStrokeUp()); })},
+        {"CheckBox_Brush_Correct_Transparency",
+         holds([&] { return flag(Form->UseBrushLayer()); }, [&](double v) { return flag(v != 0 && Settings->UIBrushDetailLevel() > 2); })},
+        {"ComboBoxEx_Advection_Scheme", holdsSame([&] { return double(stepper.AdvectionScheme); })},
+        {"FrameSlider_AlphaMask_Modulation", readBy(frames)},
+        // The imprint moves the paper's graininess and softness.
+        {"FrameSlider_Imprint_Transit", holds([&] { return Model().Value(TSettingId::sFormSettings_FrameSlider_Graininess); },
+                                              [](double v) { return 1.0 - 0.5 * v; })},
+        // The flow mask.
+        {"CheckBox_FlowMask_Enabled", holdsSame([&] { return flag(flowMask.Enabled); })},
+        {"ComboBox_GenFlowPattern", holds([&] { return double(flowMask.PatternFrames); },
+                                          [](double v) { return std::array{3.0, 5.0, 10.0, 15.0, 20.0}.at(std::size_t(v)); })},
+        {"FrBarSpinEdit_FlowMask_passcount", holdsSame([&] { return double(flowMask.PassCount); })},
+        {"FrBarSpinEdit_FlowMask_Thres", holdsSame([&] { return double(flowMask.Thres); })},
+        {"FrBarSpinEdit_FlowMaskVelMul0", holdsSame([&] { return double(flowMask.VelMul0); })},
+        {"FrBarSpinEdit_FlowMaskVelMul1", holdsSame([&] { return double(flowMask.VelMul1); })},
+        {"FrBarSpinEdit_FlowPattern_u_Normalized", holdsSame([&] { return double(flowMask.PatternUNormalized); })},
+        {"FrBarSpinEdit_FllodFillSrcThres", readBy(stroke)},
+        // Lifting the settled paint ("Lift paint").
+        {"FrBarSpinEdit_InteractiveLift_Thres_Wetness0", readBy(lift)},
+        {"FrBarSpinEdit_InteractiveLift_Thres_Wetness1", readBy(lift)},
+        {"FrBSE_InteractiveLift_Thres_SDF0", readBy(lift)},
+        {"FrBSE_InteractiveLift_Thres_SDF1", readBy(lift)},
+        // The settled paint's "apart" values.
+        {"CheckBox_UseGeneratedApart", holdsSame([&] { return flag(s.Support().PaintSettler().UseGeneratedApart); })},
+        {"FrBarSpinEdit_ApartDefaultValue0", readBy(click("Button_Convert_Apart"))},
+        // Set before.
+        {"CheckBox_Settle_Auto_Regional", holdsSame([&] { return flag(s.Support().PaintSettler().AutoRegional); })},
+        {"ComboBox_InteractiveLift", holds([&] { return double(s.Support().PaintLifter().LiftInterval()); },
+                                           [](double v) { return std::array{5.0, 10.0, 20.0, 50.0, 100.0}.at(std::size_t(v)); })},
+        {"FrameSlider_Cursor_Size", holds([&] { return double(Form->HUD().DotCursorPixels()); },
+                                          [&](double v) { return double(DotCursorPixels(float(v), ppi)); })},
+        {"CheckBox_DabEnabled", holdsSame([&] { return flag(head.DabEnabled()); })},
+        {"FrBarSpinEdit_DabLoadStrength", holdsSame([&] { return double(head.BrushLoading->DabLoadStrength); })},
+        {"CheckBox_RootTurn_Lock", holdsSame([&] { return flag(head.AutoRootTurnLock()); })},
+        {"CheckBox_Fix_Cross_Chain", holdsSame([&] { return flag(surface().LinkMesh.Settings().FixCrossChain); })},
+        {"FrameSlider_VeryEasyWetness", holdsSame([&] { return double(head.VeryEasyWetness.VeryEasyWetness); })},
+        {"CheckBox_Paste_Replace",
+         holdsSame([&] { return flag(s.Support().ImageImporter().ImportMode == TImportMode::imReplace); })},
+        {"ComboBox_AlphaMode", holdsSame([&] { return double(s.Paper().ArtworkInfo.AlphaMode()); })},
+        {"ComboBox_PaperTexMode", holdsSame([&] { return double(s.Paper().ArtworkInfo.PaperTexMode()); })},
+        // The checker switch selects the transparent alpha mode, or no alpha.
+        {"scGPSwitch_DisplayChecker", holdsSame([&] { return double(s.Paper().ArtworkInfo.AlphaMode()); })},
+        // The simulation step's passes and periods.
+        {"CheckBox_Color_Advection_Enabled", holdsSame([&] { return flag(stepper.AdvectionEnabled); })},
+        {"CheckBox_Mask_Evolution_Enabled", holdsSame([&] { return flag(stepper.WetMaskEnabled); })},
+        {"CheckBox_Dry_Mask_Evolution_Enabled", holdsSame([&] { return flag(stepper.DryMaskEnabled); })},
+        {"CheckBox_WaterFlow_LBM_Enabled", holdsSame([&] { return flag(stepper.WaterFlowEnabled); })},
+        {"FrameSlider_WetMask_Sync_Interval", holds([&] { return double(stepper.WetMaskSyncPeriod); }, whole)},
+        {"CheckBox_ScissorFlow", holdsSame([&] { return flag(stepper.ScissorFlow); })},
+        {"FrameSlider_FlowSimFreq", holds([&] { return double(stepper.FlowSimPeriod); }, whole)},
+        {"CheckBox_BlurPassEnabled", holdsSame([&] { return flag(stepper.BlurKernel.Enabled); })},
+        // The brush's skeleton.
+        {"CheckBox_NormalizeAngles", holdsSame([&] { return flag(head.Tufts->SkeletonSettings.NormalizeAngles); })},
+        {"FrameSlider_Jump_Threshold", holdsSame([&] { return double(head.Tufts->SkeletonSettings.JumpThreshold); })},
+        {"CheckBox_Tail_Lock", holdsSame([&] { return flag(head.Tufts->SkeletonSettings.TailLock); })},
+        {"CheckBox_Brush_Avoid_Spread_Fluctuate",
+         holdsSame([&] { return flag(head.Tufts->SkeletonSettings.AvoidSpreadFluctuate); })},
+    };
+    // Pushed rows whose effect a test of their own drives through the window, and where.
+    const std::map<std::string_view, std::string_view> ownTest = {
+        {"ComboBoxEx_UI_Language", "ALanguageChangeTranslatesCaptionsItemsAndTabs"},
+        {"ComboBox_User_Mode", "TheLevelListShowsTheDebugPageAndReachesTheMainWindow"},
+        {"FrBarSpinEdit_PickupSize", "StampProgram.PickupTakesThePaintUnderTheStampAndClearEmptiesIt (the program binds the stamp)"},
+        {"CheckBox_Dial_Enabled", "PeripheralsProgram.TheDialDrivesItsMenuAndTheCapturePenLoadsItsColour (a scripted dial)"},
+        {"ComboBox_Beta_Level", "TheLevelDecidesSectionsRowsAndBetaLevels"},
+        {"SpdBtn_Show_Paper_Grid", "ThePaperGridAndTheDrawingAidFollowTheirButtons"},
+        {"SpdBtn_Show_Rotation_Hint", "ThePaperGridAndTheDrawingAidFollowTheirButtons"},
+        {"GeometricAidAngle", "ThePaperGridAndTheDrawingAidFollowTheirButtons"},
+        {"Button_Toggle_WholeView", "TheViewAndWindowButtonsRunTheirActions"},
+        {"SpdBtn_PopupColorPicker", "TheViewAndWindowButtonsRunTheirActions"},
+        {"Button_Toggle_HUDConsole", "ThePadButtonsOpenTheTiltPadAndTheConsole"},
+        {"Button_Toggle_HUDSettlePaintTimer", "TheViewAndWindowButtonsRunTheirActions"},
+        {"Button_Toggle_HUDBrushTilt", "ThePadButtonsOpenTheTiltPadAndTheConsole"},
+        {"EasyWetnessLevel", "TheEasyWetnessLevelsBoxReachesTheBrushAndKeepsItsLevel"},
+        {"PageControlMain", "RestartProgram (the page comes back)"},
+        {"rawUnit", "RestartProgram (the paper panel's unit comes back)"},
+    };
+    // Rows that reach nothing yet, with the window they wait for.
+    std::set<std::string> waiting;
+    {
+        std::ifstream list(std::string(QUILLORA_TEST_SOURCE_DIR) + "/../src/params/SettingsWaiting.rows");
+        ASSERT_TRUE(list) << "the waiting list";
+        for (std::string line; std::getline(list, line);) {
+            std::istringstream words(line);
+            std::string form, control;
+            if (line.empty() || line[0] == '#' || !(words >> form >> control) || form != "FormSettings") continue;
+            waiting.insert(control);
+        }
+    }
+
+    // A switch of the system mode from a lite mode to the full one asks whether to convert the
+    // painting: yes.
+    QStringList asked;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        asked << q.Caption;
+        return q.Buttons.contains("Yes") ? QStringLiteral("Yes") : q.Default;
+    });
+    const TFinally noAnswers{[] { TModalAnswerer::SetHandler({}); }};
+    const auto showControl = [&](const TSettingsPageSection& section) {
+        Settings->SetActiveTab(section.Page == "Debug" ? mtDebug : mtAppMenu);
+        if (TRollUpPanel* panel = Settings->Section(section.Name)) panel->SetRollUpState(false);
+    };
+    for (const TSettingsPageSection& section : SettingsWindowPages())
+        for (const TSettingsPageControl& c : section.Controls) {
+            const TSettingInfo& row = SettingInfo(c.Id);
+            if (row.Use != TSettingUse::suPushOnChange) continue;
+            const std::string name(row.Control);
+            SCOPED_TRACE(name);
+            // The brush pen's rows need its library: its own program test walks that section.
+            if (section.Name == "scExPanel_BrushPen" && c.Widget != TSettingsWidgetKind::swRollUp) continue;
+            // The caption menu's items move their panels' windows: their own tests.
+            if (section.Page == "Menu") continue;
+            if (ownTest.contains(name) || waiting.contains(name)) {
+                EXPECT_FALSE(reaches.contains(name)) << "checked twice";
+                continue;
+            }
+            showControl(section);
+            TReach reach;
+            if (c.Widget == TSettingsWidgetKind::swRollUp) {
+                // A section's roll-up row: the section itself rolls.
+                TRollUpPanel* panel = Settings->findChild<TRollUpPanel*>(QString::fromStdString(name));
+                ASSERT_TRUE(panel);
+                reach = holdsSame([panel] { return panel->RollUpState() ? 1.0 : 0.0; });
+            } else {
+                const auto at = reaches.find(name);
+                if (at == reaches.end()) {
+                    ADD_FAILURE() << "a pushed row with no case: what does it reach?";
+                    continue;
+                }
+                reach = at->second;
+            }
+            QWidget* control = Settings->findChild<QWidget*>(QString::fromStdString(name));
+            ASSERT_TRUE(control);
+            const double before = Model().Value(c.Id);
+            const bool upFirst = before <= row.Min;
+            if (reach.Work) {
+                // Moved through its control, then read while its consumer works.
+                ASSERT_TRUE(Nudge(control, upFirst));
+                ASSERT_NE(Model().Value(c.Id), before);
+                Model().StartReadLog();
+                reach.Work();
+                const std::vector<TSettingId> read = Model().StopReadLog();
+                EXPECT_NE(std::find(read.begin(), read.end(), c.Id), read.end()) << "not read while its consumer works";
+                Model().SetValue(c.Id, before);
+                continue;
+            }
+            if (!reach.ChangesOnly) {
+                EXPECT_FLOAT_EQ(float(reach.Held()), float(reach.Expected(before)));
+            }
+            // Down and up again; up first from the bottom of the range.
+            for (bool up : {upFirst, !upFirst}) {
+                const double was = Model().Value(c.Id);
+                ASSERT_TRUE(Nudge(control, up));
+                ASSERT_NE(Model().Value(c.Id), was);
+                EXPECT_FLOAT_EQ(float(reach.Held()), float(reach.Expected(Model().Value(c.Id)))) << Model().Value(c.Id);
+            }
+            Model().SetValue(c.Id, before);
+            EXPECT_FLOAT_EQ(float(reach.Held()), float(reach.Expected(before)));
+        }
+    EXPECT_TRUE(asked.empty() || asked == QStringList{"Confirmation"}) << asked.join(", ").toStdString();
+    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, beta);
     Settings->SetUserLevel(0);
     Settings->SetDevModeEnabled(false);
 }

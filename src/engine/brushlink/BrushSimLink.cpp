@@ -1,6 +1,7 @@
 #include "engine/brushlink/BrushSimLink.h"
 
 #include "engine/sim/ModPaintSim.h"
+#include "params/SettingsModel.h"
 
 namespace quillora {
 
@@ -97,8 +98,14 @@ void TBrushSimLink::SelectMeshes(TMeshInUse meshInUse, TStripeUse stripeUse)
     // Meshes left where the brush was before it jumped would lay a dab there.
     const TBrushMeshSelection none{false, false, false, false, false, false};
     const bool tufts = !FStamp && FMeshesAtPose;
-    FMain.Select(tufts ? FSelection : none);
-    FLink.Select(tufts ? FSelection : none);
+    // The developer's "Tuft Mesh" and "Link Mesh" boxes keep the tube or the links out of every
+    // deposition pass, to see what each lays alone.
+    const TSettingsModel& m = FSim.Settings();
+    TBrushMeshSelection drawn = FSelection;
+    drawn.MainMesh = drawn.MainMesh && m.Checked(TSettingId::sCheckBox_Tuft_Mesh);
+    if (!m.Checked(TSettingId::sCheckBox_Link_Mesh)) drawn.Front = drawn.Back = drawn.Self = false;
+    FMain.Select(tufts ? drawn : none);
+    FLink.Select(tufts ? drawn : none);
     FStampMesh.SetVisible(FStamp && (FSelection.Front || FSelection.Self));
 }
 
