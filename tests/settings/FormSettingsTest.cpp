@@ -112,7 +112,7 @@ protected:
         TPaintingSessionOptions options;
         options.Width = 192;
         options.Height = 128;
-        Form = MakeMainWindow(options, TWindowPanels{}).release();
+        Form = MakeMainWindow(test::WithSceneScaleBrush(options), TWindowPanels{}).release();
         Form->resize(900, 700);
         Form->show();
         ASSERT_TRUE(WaitUntil([] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
@@ -1483,12 +1483,12 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
             b->click();
         };
     };
-    const auto brushShader = [&] { return double(int(Form->BrushVisualShader())); };
+    const auto brushShader = [&] { return double(int(Form->Display().BrushVisualShader())); };
     const auto skeletonShader = [](double v) { return double(int(v != 0 ? TBrushShader::bsMesh : TBrushShader::bsOutlined)); };
     // A level's look as the main window shows it, and as the level has it.
     const auto brushLook = [&] {
-        return brushShader() + 4 * flag(Form->DotCursorVisible()) + 8 * flag(Form->BrushVisuals().HandleIndicativeOnly) +
-               16 * flag(Form->UseBrushLayer()) + 32 * flag(Form->HUD().Scene().ObjectFader.Enabled());
+        return brushShader() + 4 * flag(Form->Display().DotCursorVisible()) + 8 * flag(Form->BrushVisuals().HandleIndicativeOnly) +
+               16 * flag(Form->Display().UseBrushLayer()) + 32 * flag(Form->HUD().Scene().ObjectFader.Enabled());
     };
     const auto brushLookOf = [&](double v) {
         const int level = int(std::lround(v));
@@ -1589,10 +1589,10 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"CheckBox_FPS_Acc_Mod", readBy(stroke)},
         {"CheckBox_singleFrameProgress", holdsSame([&] { return flag(stepper.SingleFrameMode); })},
         {"ComboBox_CachedRendering", holdsSame([&] { return double(int(s.Engine().RenderCacheMode())); })},
-        {"SpinEdit_LOD", holdsSame([&] { return double(Form->PaperMatPanel()->PaperTextureLOD()); })},
+        {"SpinEdit_LOD", holdsSame([&] { return double(Form->Tools().PaperMatPanel()->PaperTextureLOD()); })},
         {"CheckBox_SaveUndo_StrokeUp", holdsSame([&] { return flag(s.Undo().FlagSaveUndoOnStrokeUp()); })},
         {"CheckBox_Brush_Correct_Transparency",
-         holds([&] { return flag(Form->UseBrushLayer()); }, [&](double v) { return flag(v != 0 && Settings->UIBrushDetailLevel() > 2); })},
+         holds([&] { return flag(Form->Display().UseBrushLayer()); }, [&](double v) { return flag(v != 0 && Settings->UIBrushDetailLevel() > 2); })},
         {"ComboBoxEx_Advection_Scheme", holdsSame([&] { return double(stepper.AdvectionScheme); })},
         {"FrameSlider_AlphaMask_Modulation", readBy(frames)},
         // The imprint moves the paper's graininess and softness.
