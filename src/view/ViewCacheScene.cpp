@@ -151,9 +151,8 @@ void TViewCacheScene::PassDrawn(const TViewCachePass& pass)
     if (target != nullptr && target == pass.Target) target->NoteCleared(EmptyStack);
 }
 
-void TViewCacheScene::DrawComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, bool exportMode)
+void TViewCacheScene::BindCompositeStacks(TViewCache& cache)
 {
-    TDisplayStateGuard guard{FDisplay, FDisplay.ViewCache};
     FillViewCache(cache, nullptr);
     const TViewCache::TCompositeStacks s = cache.CompositeStacks();
     FDisplay.CompositeStacks[0] = s.Above;
@@ -161,6 +160,12 @@ void TViewCacheScene::DrawComposite(TViewCache& cache, const std::array<glm::vec
     FDisplay.CompositeStacks[2] = s.Active;
     FDisplay.CompositeStackFlags = {s.Above ? 1.0f : 0.0f, 1.0f};
     glDisable(GL_BLEND);
+}
+
+void TViewCacheScene::DrawComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, bool exportMode)
+{
+    TDisplayStateGuard guard{FDisplay, FDisplay.ViewCache};
+    BindCompositeStacks(cache);
     DrawCompositeQuad(exportMode, corners, true);
 }
 
@@ -285,13 +290,7 @@ void TViewCacheScene::DrawCanvasComposite(TViewCache& cache, const std::array<gl
     FComposedPixels = 0;
     if (view.x <= 0 || view.y <= 0) return;
     TDisplayStateGuard guard{FDisplay, FDisplay.ViewCache};
-    FillViewCache(cache, nullptr);
-    const TViewCache::TCompositeStacks s = cache.CompositeStacks();
-    FDisplay.CompositeStacks[0] = s.Above;
-    FDisplay.CompositeStacks[1] = s.Below;
-    FDisplay.CompositeStacks[2] = s.Active;
-    FDisplay.CompositeStackFlags = {s.Above ? 1.0f : 0.0f, 1.0f};
-    glDisable(GL_BLEND);
+    BindCompositeStacks(cache);
     const std::int64_t whole = std::int64_t(view.x) * view.y;
     auto direct = [&] {
         FCanvasInputs.clear();

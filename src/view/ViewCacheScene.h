@@ -75,6 +75,8 @@ private:
     // An inactive layer (or the top stack's) with the layer program compiled for its case.
     void DrawLayer(const TViewCachePass& pass);
     void FillViewCache(TViewCache& cache, const TViewCachePass* pass);
+    // The cache filled and its three stacks bound for the composite program, blending off.
+    void BindCompositeStacks(TViewCache& cache);
     // What the canvas's composite reads beside its stacks and the water: the program's
     // uniforms and the pictures bound to it (the water's binding swaps every step and is left
     // out), the view, the corners and the paper's height field. Empty when the composite reads
