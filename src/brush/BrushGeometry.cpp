@@ -199,12 +199,6 @@ void TMotionVector3f::Update(const TVector3f& newDelta, float stepSpan)
     }
 }
 
-void TMotionVector3f::Restart()
-{
-    Vector = TVector3f{0, 0, 0};
-    for (TSmoothedMotion& s : Smoothed) s.Vector = TVector3f{0, 0, 0};
-}
-
 float TMotionVector3f::HorizontalSpeed() const
 {
     return float(std::hypot(double(Vector.x), double(Vector.z)));

@@ -101,9 +101,6 @@ struct TMotionVector3f {
     // pointer sample) leaves it as it was. A span of 1 is the plain per-step reading.
     void Update(const TVector3f& newDelta, float stepSpan = 1.0f);
     void ClearMotionVector() { Update(TVector3f{0, 0, 0}); }
-    // A stroke starts from rest: the raw and the smoothed vectors are zero (their angles and lerp
-    // factors stay), so no smoothed copy carries the move that brought the brush to the paper.
-    void Restart();
     float HorizontalSpeed() const;
     float GetSmoothedHorizontalSpeed(int index) const;
     float GetSmoothedAngle(int index) const;

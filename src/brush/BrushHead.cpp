@@ -90,7 +90,6 @@ bool TBrushHead::IsWindowBrushSetting(TSettingId id)
     case sFrameSlider_Stripe_Max_Width: case sFrameSlider_Stripe_Min_Width: case sFrameSlider_Stripe_Mul:
     case sFrameSlider_Stripe_Thres_Low: case sFrameSlider_Stripe_Thres_Up: case sCheckBox_Dotted_Line:
     case sFrameSlider_Dotted_Line: case sCheckBox_LinkStripe_Enabled: case sFrameSlider_Motion_Thres:
-    case sFrameSlider_Motion_Vector_Lerp: case sFrameSlider_Motion_Vector_Lerp_Feibai_Speed:
         return true;
     default:
         return false;
@@ -145,9 +144,6 @@ void TBrushHead::ApplySettings(const TSettingsModel& model)
     TipStripeManager.ThresSlantAngle = model.ValueF(I::sFrameSlider_HideTip_Thres_Angle);
     // The speed at which the brush counts as moving: its still dab and its deposit fade with it.
     MotionThreshold = quillora::MotionThreshold(model);
-    // The footprint's and links' orientation, and the dry-brush speed, smooth the motion so much.
-    MotionVector.Smoothed[0].LerpFactor = model.ValueF(I::sFrameSlider_Motion_Vector_Lerp);
-    MotionVector.Smoothed[1].LerpFactor = model.ValueF(I::sFrameSlider_Motion_Vector_Lerp_Feibai_Speed);
     // The press range, the collision level and the eraser strength stay the brush's own until
     // the panel's controls or a preset change them (ApplyPressRange, the panel).
     GroundLevel.SetInking(model.ValueF(I::sFrameSlider_GroundLevelInking) * 0.05f);
@@ -418,10 +414,6 @@ void TBrushHead::OnStrokeDown(float pressure, bool cursorCanStartStroke, float /
     FAbsStrokeDistance = 0;
     FWithinInitialDab = true;
     FStartofStroke = true;
-    // A stroke's motion starts from rest: the move that brought the brush here may be the jump
-    // from where the last stroke ended, and the smoothed copies would keep it for frames (a fast
-    // dry-brush speed, a footprint turned the jump's way).
-    MotionVector.Restart();
     SetPressure(pressure);
     StrokeDistance.Reset();
     if (cursorCanStartStroke) {

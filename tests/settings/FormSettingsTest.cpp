@@ -1277,53 +1277,6 @@ TEST_F(SettingsWindow, TheEasyWetnessLevelsBoxReachesTheBrushAndKeepsItsLevel)
     Model().SetValue(TSettingId::sEasyWetnessLevel, keptBefore > 0 ? keptBefore : levelBefore);
 }
 
-// A stroke's motion starts from rest, with the window's smoothing at its defaults: the move that
-// brought the brush from where the last stroke ended is not the new stroke's speed. On the first
-// frame the raw and smoothed motions are still; after it, a smoothed speed never exceeds the
-// fastest raw move of the stroke itself.
-TEST_F(SettingsWindow, AStrokesMotionStartsFromRest)
-{
-    ShowWindow();
-    TPaintingSession& s = *Form->Session();
-    TBrushHead& head = s.Head();
-    ASSERT_FLOAT_EQ(head.MotionVector.Smoothed[0].LerpFactor, float(SettingInfo(TSettingId::sFrameSlider_Motion_Vector_Lerp).Default));
-    ASSERT_FLOAT_EQ(head.MotionVector.Smoothed[1].LerpFactor,
-                    float(SettingInfo(TSettingId::sFrameSlider_Motion_Vector_Lerp_Feibai_Speed).Default));
-    const glm::vec2 paper = s.Sim().PaperSize();
-    // The first stroke ends at the right; the second starts far to the left, with no move between.
-    ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.2f * paper.y}, {0.35f * paper.x, 0.2f * paper.y}, 12, 1));
-    TGLSceneViewer* canvas = Form->Canvas();
-    const QPointF a = Form->GetCursorPosFromScenePos({-0.35f * paper.x, -0.2f * paper.y});
-    const QPointF b = Form->GetCursorPosFromScenePos({-0.25f * paper.x, -0.2f * paper.y});
-    qint64 clockNs = 0;
-    const qint64 stepNs = qint64(TPaintingSession::FrameSec * 1e9);
-    Form->Pointer().PointerClockNs() = [&clockNs] { return clockNs; };
-    Form->PushPauseGPU();
-    const TFinally restore{[&] {
-        Form->PopPauseGPU();
-        Form->Pointer().PointerClockNs() = {};
-    }};
-    auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, p, canvas->mapToGlobal(p), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(canvas, &e);
-        clockNs += stepNs;
-        Form->AdvanceSimAndVisual();
-    };
-    send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
-    ASSERT_TRUE(Form->Stroking());
-    EXPECT_EQ(head.MotionVector.HorizontalSpeed(), 0.0f) << "the down";
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(head.MotionVector.GetSmoothedHorizontalSpeed(i), 0.0f) << "smoothed " << i;
-    float fastest = 0, smoothed[2] = {0, 0};
-    for (int i = 1; i <= 8; ++i) {
-        send(QEvent::MouseMove, a + (b - a) * (i / 8.0), Qt::NoButton, Qt::LeftButton);
-        fastest = std::max(fastest, head.MotionVector.HorizontalSpeed());
-        for (int k = 0; k < 2; ++k) smoothed[k] = std::max(smoothed[k], head.MotionVector.GetSmoothedHorizontalSpeed(k));
-    }
-    send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
-    ASSERT_GT(fastest, 0.0f) << "the brush moved";
-    for (int k = 0; k < 2; ++k) EXPECT_LE(smoothed[k], fastest * 1.0001f) << "smoothed " << k;
-}
-
 // The Debug page's "Tuft Mesh" and "Link Mesh" boxes keep the tube and the links out of the
 // deposition: with both off a stroke lays (next to) no paint, with either on it lays paint.
 TEST_F(SettingsWindow, TheMainAndLinkMeshBoxesDecideWhatTheStrokeLays)
@@ -1578,8 +1531,6 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"FrameSlider_Depth_Max_Delta", holds([&] { return double(surface().LinkMesh.Settings().DepthMaxDelta); },
                                               [](double v) { return std::max(v, double(MinDepthMaxDelta)); })},
         {"FrameSlider_Motion_Thres", holds([&] { return double(head.MotionThreshold); }, [](double v) { return v * 0.1; })},
-        {"FrameSlider_Motion_Vector_Lerp", holdsSame([&] { return double(head.MotionVector.Smoothed[0].LerpFactor); })},
-        {"FrameSlider_Motion_Vector_Lerp_Feibai_Speed", holdsSame([&] { return double(head.MotionVector.Smoothed[1].LerpFactor); })},
         {"FrameSlider_Stripe_AA_Width", holdsSame([&] { return double(surface().LinkStripe.WidthAA()); })},
         {"FrameSlider_Stripe_Max_Width", holdsSame([&] { return double(surface().LinkStripe.MaxWidth()); })},
         {"FrameSlider_Stripe_Min_Width", holdsSame([&] { return double(surface().LinkStripe.MinWidth()); })},
