@@ -4,12 +4,22 @@
 #include "params/DefaultSettingsFile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: quillora-defaultcfg Norvik.cfg [Brush.cfg]\n");
+    const char* usage = "usage: quillora-defaultcfg Norvik.cfg [Brush.cfg]\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // An option is never taken for a file name: writing "--help" or "-x" into the working folder
+    // would leave a stray settings file behind.
+    bool option = false;
+    for (int i = 1; i < argc; ++i) option = option || argv[i][0] == '-';
+    if ((argc != 2 && argc != 3) || option) {
+        std::fputs(usage, stderr);
         return 2;
     }
     auto write = [](const char* fileName, const std::string& text) {
