@@ -51,7 +51,10 @@ public:
     // closer than MergeGap joined), bands with the same runs joined. The whole paper while
     // unknown; none when nothing is active.
     std::vector<TMyRect> Rects(int margin = 0) const;
-    static constexpr int Band = 32;
+    // 16 rows: a stroke's curved trail or a round wash drawn in 32-row bands spent about half
+    // its texels on dry paper within each band's widest run; at 8 rows the extra draws cost
+    // the CPU rasteriser more than the texels they spare.
+    static constexpr int Band = 16;
     static constexpr int MergeGap = 16;
     // A pass wrote `rect` (paint-map texels): activity may start anywhere in it.
     void AddWritten(const TMyRect& rect);
