@@ -32,7 +32,7 @@ inline std::unique_ptr<TFormMain> OpenPaintingWindow(int width, int height, std:
     options.Width = width;
     options.Height = height;
     auto form = MakeMainWindow(options, TWindowPanels::None());
-    form->OnTerminate = [] {};
+    form->Life().OnTerminate = [] {};
     form->show();
     form->Display().SetClientDimensions(width, height);
     const auto ready = TClock::now() + std::chrono::seconds(60);

@@ -42,7 +42,7 @@ std::unique_ptr<TFormMain> OpenWindowWithPaperPanels(std::string& error)
     TWindowPanels panels;
     panels.AsProgram = false;  // no program services here
     auto form = MakeMainWindow(options, panels);
-    form->OnTerminate = [] {};
+    form->Life().OnTerminate = [] {};
     form->show();
     form->Display().SetClientDimensions(1920, 1080);
     const auto ready = TClock::now() + std::chrono::seconds(60);

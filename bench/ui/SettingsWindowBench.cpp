@@ -71,7 +71,7 @@ std::unique_ptr<TFormMain> OpenWindowWithPanels(std::string& error)
     options.Width = 768;
     options.Height = 512;
     auto form = MakeMainWindow(options, TWindowPanels{});
-    form->OnTerminate = [] {};
+    form->Life().OnTerminate = [] {};
     form->resize(1280, 800);
     form->show();
     for (int i = 0; i < 3000 && !form->Session(); ++i) ProcessEventsFor(20);

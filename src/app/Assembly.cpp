@@ -307,14 +307,14 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              FEffectors = std::make_unique<TEffectorManager>();
              // Its commands and auto-saver with it, its colour and brush panels with its painting.
              FMainWindow = MakeMainWindow(FPaintingOptions, TWindowPanels{});
-             FMainWindow->FirstRun = FFirstRun;
-             FMainWindow->FormStorage = &MainConfigStore();  // the window's own values between runs
-             FMainWindow->CasualStorage = &CasualConfigStore();
+             FMainWindow->Life().FirstRun = FFirstRun;
+             FMainWindow->Stored().FormStorage = &MainConfigStore();  // the window's own values between runs
+             FMainWindow->Stored().CasualStorage = &CasualConfigStore();
              for (TConfigStore* store : {&MainConfigStore(), &CasualConfigStore()})
                  store->OnError = [](const std::string& error) { ConsoleSay(error); };
              // Once the painting and its panels exist the restored values are handed on; the
              // window's shutdown and the settings export write them.
-             FMainWindow->OnPaintingReady = [this] {
+             FMainWindow->Stored().OnPaintingReady = [this] {
                  BindEffectors();
                  FSettings->Replay();
                  if (FFirstRun)
@@ -322,8 +322,8 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
                          settings->StartWithoutSettingsFile();
                  if (FUpdates) PlaceSettingsServiceButtons(*FMainWindow, *FUpdates);  // the settings window is made now
              };
-             FMainWindow->OnStoreSettings = [this] { FSettings->Save(); };
-             for (const std::string& a : FArguments) FMainWindow->CommandLine << QString::fromStdString(a);
+             FMainWindow->Stored().OnStoreSettings = [this] { FSettings->Save(); };
+             for (const std::string& a : FArguments) FMainWindow->Life().CommandLine << QString::fromStdString(a);
              CreateTaskbar();
              FTrace->Mark("main window made");
              return true;
@@ -353,7 +353,7 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              return true;
          }},
         {S::Show, "Initializing", true, [this] {  // the main window's first initialisation
-             FMainWindow->InitFirst();
+             FMainWindow->Life().InitFirst();
              FTrace->Mark("main window's first initialisation");
              return true;
          }},
@@ -375,7 +375,7 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              if (!SetSuspendResumeNotification(true, [](bool sleeping) { ConsoleSay(sleeping ? "Suspending" : "Resumed"); }) &&
                  Win8APIAvailable())
                  ConsoleSay("Enable Win8 Suspend failed");
-             window->Init();
+             window->Life().Init();
              FTrace->Mark("main window initialised");
              return !window->FatalError();
          }},
@@ -403,9 +403,9 @@ void TAssembly::JoinRunningProgram()
         FCanvasProblem = problem;
         EndRun(1);
     };
-    window.OnStartupStep = [this](const std::string& step) { FTrace->Mark(step); };
+    window.Life().OnStartupStep = [this](const std::string& step) { FTrace->Mark(step); };
     // Last of the steps the window runs once its first frame has shown (the parts' steps came first).
-    window.AfterFirstFrameSteps.push_back([this] { FTrace->Mark("made after the first frame"); });
+    window.Life().AfterFirstFrameSteps.push_back([this] { FTrace->Mark("made after the first frame"); });
     canvas->OnFirstFrame = [this, probe] {
         if (!FMainWindow->Session()) return;  // no painting: its fault ends the run
         FTrace->Mark("first frame painted");
@@ -415,7 +415,7 @@ void TAssembly::JoinRunningProgram()
         EndRun(0);
     };
     // The window's splash timer fades the splash out, one step a tick.
-    window.OnSplashCloseStep = [this] {
+    window.Life().OnSplashCloseStep = [this] {
         if (!FSplash) return true;
         FSplash->AnimationProgress();
         if (!FSplash->AnimatingClosing()) return false;
@@ -423,7 +423,7 @@ void TAssembly::JoinRunningProgram()
         FSplash.reset();
         return true;
     };
-    window.OnTerminate = [this] { EndRun(0); };
+    window.Life().OnTerminate = [this] { EndRun(0); };
     // A restart: this run lets go of being the first start, starts the next and ends.
     window.OnRestart = [this, &window] {
         if (FGuard) FGuard->Close();
@@ -431,7 +431,7 @@ void TAssembly::JoinRunningProgram()
         for (const std::string& a : FArguments) arguments << QString::fromStdString(a);
         const QString program = FRestartFile.empty() ? QCoreApplication::applicationFilePath() : QString::fromStdString(FRestartFile);
         if (!QProcess::startDetached(program, arguments)) ConsoleSay("The program could not be started again: " + program.toStdString());
-        window.AppExit(true, true);
+        window.Life().AppExit(true, true);
     };
     window.OnFatalError = [this](const std::string& reason) {
         FCanvasProblem = "the painting could not be made: " + reason;
@@ -563,20 +563,20 @@ void TAssembly::StartServices()
     // on goes through it; the session is written, and an agreed error report mailed, at quitting.
     FUsageLog = std::make_unique<TUsageLog>(GetUserDataFolder() + "Usage.log");
     FUsageLog->SessionStart();
-    FErrors = std::make_unique<TErrorReporter>(*FUserData, *FNetwork, [&window] { window.AppExit(true, true); });
+    FErrors = std::make_unique<TErrorReporter>(*FUserData, *FNetwork, [&window] { window.Life().AppExit(true, true); });
     SetErrorDialogHandler([this](const std::string& msg, const std::string&) { FErrors->ErrorMessage(msg); });
     // Errors inside the graphics driver, and images too large for the graphics processor, get
     // their own notices instead of the plain error box.
     FErrors->OnGraphicsDriverNotice = [&window] { return ShowGraphicsDriverUpdateDialog(&window); };
     FErrors->OnGPUImageNotice = [&window] { return ShowGPUErrorCreateImageDialog(&window); };
     auto endSession = [this] { EndSession(); };
-    window.OnEmergencyExit = endSession;
+    window.Life().OnEmergencyExit = endSession;
     commands.BindAction("Action_Check_Update", [this] { FUpdates->CheckUpdate(); });
     if (QAction* check = commands.Action(QStringLiteral("Action_Check_Update"))) check->setVisible(FUpdates->Available());
     // The painter's strokes, undos, saves, snapshots and clears are counted for the usage log.
     window.UsageCounters = FUsageLog.get();
     // Every check that starts is the last check the start-up schedule counts from.
-    FUpdates->OnCheckStarted = [&window] { window.ResetLastCheckTime(); };
+    FUpdates->OnCheckStarted = [&window] { window.Stored().ResetLastCheckTime(); };
     FWelcomeHost->SetUpdates(FUpdates.get(), [this] { return UpdateCheckDue(); });
     PlaceSettingsServiceButtons(window, *FUpdates);
     // The usage mail of this run, tried every 30 s until the program is ready and allowed to.
@@ -586,11 +586,11 @@ void TAssembly::StartServices()
     QObject::connect(FUsageReportTimer, &QTimer::timeout, &window, [this] { UsageReportTick(); });
     FUsageReportTimer->start();
     // At start, unless the welcome window shows (its notice checks then).
-    window.AfterAppStartHooks.push_back([this] { CheckUpdateAtStart(); });
+    window.Life().AfterAppStartHooks.push_back([this] { CheckUpdateAtStart(); });
     // Then the last painting, when the painter asked for it.
-    window.AfterAppStartHooks.push_back([this] { RestoreLastFile(); });
+    window.Life().AfterAppStartHooks.push_back([this] { RestoreLastFile(); });
     // "-bench" runs the simulation benchmark once the program has started.
-    if (HasBenchSwitch(FArguments)) window.AfterAppStartHooks.push_back([this] { RunBenchmark(); });
+    if (HasBenchSwitch(FArguments)) window.Life().AfterAppStartHooks.push_back([this] { RunBenchmark(); });
 }
 
 void TAssembly::UsageReportTick()
@@ -632,7 +632,7 @@ bool TAssembly::UpdateCheckDue() const
 {
     const TPaintingSession* session = FMainWindow->Session();
     const int option = session ? session->Settings().ItemIndex(TSettingId::sComboBox_Auto_Check_Update) : 2;
-    return NeedCheckUpdateOnStart(option, FMainWindow->LastUpdateCheck());
+    return NeedCheckUpdateOnStart(option, FMainWindow->Stored().LastUpdateCheck());
 }
 
 void TAssembly::RestoreLastFile()
@@ -641,7 +641,7 @@ void TAssembly::RestoreLastFile()
     // again, unless this start opened a painting already. One that is gone, or a painting that
     // does not load, is forgotten: the start goes on with a new painting, not with an older one.
     TFormMain& window = *FMainWindow;
-    if (!window.RestoreLastFiles || !FWelcomeHost) return;
+    if (!window.Life().RestoreLastFiles || !FWelcomeHost) return;
     if (TPaintingSession* s = window.Session(); s && !s->ArtworkFile().FilenameWithFullPath.empty()) return;
     TLastUsed& last = LastUsed();
     std::error_code ec;

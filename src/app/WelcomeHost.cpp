@@ -55,7 +55,7 @@ void TWelcomeHost::AttachUpdateButton(TFrameUpdateButton& button)
     if (FUpdates) FUpdates->AttachButton(&button, true);
 }
 
-bool TWelcomeHost::FirstRun() const { return FWindow.FirstRun; }
+bool TWelcomeHost::FirstRun() const { return FWindow.Life().FirstRun; }
 
 void TWelcomeHost::ShowHelp() { FWindow.Commands().RunAction(QStringLiteral("Action_Help")); }
 
@@ -72,7 +72,7 @@ std::unique_ptr<TFormWelcome> MakeWelcomeWindow(TFormMain& window, IWelcomeHost&
         const bool first = !w->RecentFiles().Files().isEmpty() && w->RecentFiles().Files().first() == entry;
         host.OpenRecentArtwork(entry.toStdString(), first);
     };
-    window.OnWelcome = [w](bool artworkLoaded) { w->StartUp(artworkLoaded); };
+    window.Life().OnWelcome = [w](bool artworkLoaded) { w->StartUp(artworkLoaded); };
     ToolWinToggler().Welcome = w;
     // Gone, it is no one's to show (the program's end, a second run in the same process).
     QObject::connect(w, &QObject::destroyed, [w] {

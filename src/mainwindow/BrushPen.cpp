@@ -90,7 +90,7 @@ std::string& BrushPenLibraryFolder()
 
 TBrushPenSensorSection& MakeBrushPenSensorSection(TFormMain& window, TFormSettings& form)
 {
-    const std::string folder = window.FormStorage ? GlobalPaths().INIFileCustomPath : std::string();
+    const std::string folder = window.Stored().FormStorage ? GlobalPaths().INIFileCustomPath : std::string();
     auto* section = new TBrushPenSensorSection(form, window.Session()->Settings(), folder);
     section->OnError = [](const std::string& text) { ConsoleSay("Brush pen profiles not written: " + text); };
     section->Init();

@@ -149,7 +149,7 @@ bool RunMapFileOperation(TFormMain& window, const TDeveloperCall& call)
     if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const std::string file = dialog.selectedFiles().first().toStdString();
     // A map read in changes the painting: unsaved work may be saved first (Cancel stops here).
-    if (!save && !window.PromptSaveArtwork(TPromptType::ptLoadNew, file)) return false;
+    if (!save && !window.Commands().PromptSaveArtwork(TPromptType::ptLoadNew, file)) return false;
     if (trial) return false;
     TFileIOManager& io = *window.Commands().IO();
     window.Canvas()->makeCurrent();

@@ -620,7 +620,7 @@ void TMainCommands::LoadGeneralFile(const std::string& fileName)
     for (char& c : ext) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (ext == ".QPT" || ext == ".QST") {
         // ---- playback and recording: unsaved frames are offered for saving first
-        TFormRecorder& recorder = ShowRecorderForm(FForm, FForm.FormStorage ? &FForm.FormStorage->Ini() : nullptr, true);
+        TFormRecorder& recorder = ShowRecorderForm(FForm, FForm.Stored().FormStorage ? &FForm.Stored().FormStorage->Ini() : nullptr, true);
         if (recorder.PromptSave()) recorder.LoadStrokeFile(fileName);
         return;
     }

@@ -54,6 +54,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QPointingDevice>
@@ -259,7 +260,8 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMa
     FLayout.BindActions(FCommands->Registry());  // ---- layout
     FTools.BindActions(FCommands->Registry());  // ---- tool windows and panels
     FDevices.BindActions(FCommands->Registry());  // ---- peripheral devices
-    FileSavingInProgress = [this] { return FCommands->SaveInProgress(); };
+    FLife.BindActions(FCommands->Registry());  // ---- start-up and shutdown
+    FLife.FileSavingInProgress = [this] { return FCommands->SaveInProgress(); };
     if (auto* bar = dynamic_cast<TCaptionBar*>(FChrome->CloseButton()->parentWidget())) {
         auto* menuButton = new QToolButton(bar);
         menuButton->setObjectName(QStringLiteral("MenuButton"));
@@ -269,23 +271,34 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMa
         bar->AddButton(menuButton);
     }
     InitNewArtwork();
-    FormCreate();
+    // The scene cursor and the cursor a release leaves find the paper through the view.
+    FSceneCursor.Ground = [this](const QPointF& pos, glm::vec2& p) { return GetScenePosFromCursorPos(pos, p); };
+    FSceneCursor.PixelScaling = [this] { return FCamera.PixelScale(); };
+    FReleaseCursor.Ground = FSceneCursor.Ground;
+    FReleaseCursor.PixelScaling = FSceneCursor.PixelScaling;
+    FLife.Create();  // ---- start-up and shutdown
+    // The touch contact is drawn over the picture when a touch or the brush pen drives the cursor.
+    RenderHooks.push_back([this] { RenderTouchCursor(); });
     // ---- on-canvas aids
     FAids.Create();
-    if (!OnNotify)
-        OnNotify = [this](const std::string& title, const std::string& text) { FAids.Notificator().ShowNotification(title, text); };
+    FLife.OnNotify = [this](const std::string& title, const std::string& text) { FAids.Notificator().ShowNotification(title, text); };
     // ---- heads-up widgets
     FHUD.Create();
     FCommands->AttachHeadsUp(FHUD.Commands());
-    OnFormDestroy.push_back([this] { FHUD.Release(); });
+    FLife.OnFormDestroy.push_back([this] { FHUD.Release(); });
     CreateBrushVisuals();  // ---- brush visuals
     CreateEngineHost();  // ---- frozen view buffer
 }
 
 TFormMain::~TFormMain()
 {
-    DoShutDown();
-    FormDestroy();
+    FLife.DoShutDown();
+    FLife.Destroy();  // what other parts made for the window
+    if (FTouchCursor) {  // its GL objects go with the canvas's context current
+        FCanvas->makeCurrent();
+        FTouchCursor.reset();
+        FCanvas->doneCurrent();
+    }
 }
 
 void TFormMain::InitNewArtwork()
@@ -322,7 +335,7 @@ void TFormMain::CreateSimulationObjects()
         ConsoleSayAndStderr(std::string("Cannot create the painting: ") + e.what());
         throw;
     }
-    if (OnStartupStep) OnStartupStep("painting made");
+    FLife.NoteStartupStep("painting made");
     FPicture->SetFormat(TGLTextureFormat::tfRGBA);
     FFrames.SetRunning(true);
     // The pen turned round erases while its eraser end is down, then the brush does again what
@@ -347,12 +360,12 @@ void TFormMain::CreateSimulationObjects()
     UpdateFPSOrZoomDisplay();
     FrameSteps.push_back([this] { FPointer.EyeDropperFrameStep(); });
     FTools.CreatePaperGrid();  // ---- tool windows and panels
-    OnFormDestroy.push_back([this] { FTools.FreePaperGrid(); });
+    FLife.OnFormDestroy.push_back([this] { FTools.FreePaperGrid(); });
     FParts->MakePanels(*this);  // the tool panels work on the painting
     FAids.CreateRefImagePanels();  // ---- on-canvas aids
     FTools.CreatePaperMatPanel();   // ---- the paper material panel
-    if (OnPaintingReady) OnPaintingReady();  // the stored settings handed on
-    if (OnStartupStep) OnStartupStep("tool panels made");
+    if (FStored.OnPaintingReady) FStored.OnPaintingReady();  // the stored settings handed on
+    FLife.NoteStartupStep("tool panels made");
     KeepEasyWetnessLevel();
     FHUD.BindLoadingIndicator();  // ---- heads-up widgets
     // From now on (the stored wetness is in), a change of the brush's wetness shows its level
@@ -457,7 +470,7 @@ void TFormMain::KeepEasyWetnessLevel()
     FSettingsObservers.push_back(m.Subscribe([apply](TSettingId id, double) {
         if (id == TSettingId::sEasyWetnessLevel || id == TSettingId::sCheckBox_Brush_Easy_Wetness_Levels) apply();
     }));
-    if (FShownOnce) FormShow();
+    FLife.PaintingReady();
 }
 
 void TFormMain::BringToFront()
@@ -501,14 +514,7 @@ void TFormMain::PaintCanvas()
     if (!FSession || FCommands->ArtworkLoading()) return;
     try {
         RenderCanvasScene();
-        if (OnStartupStep && FFrames.PaintedFrames() == 1) OnStartupStep("first picture drawn");
-        if (!FAfterFirstFrameQueued) {
-            FAfterFirstFrameQueued = true;
-            // Queued: the picture is swapped onto the screen first.
-            QTimer::singleShot(0, this, [this] {
-                for (const auto& step : AfterFirstFrameSteps) step();
-            });
-        }
+        FLife.PictureDrawn(FFrames.PaintedFrames());
         // An error the frame's drawing left is the frame's: taken here, it cannot fail the next
         // pass that checks (an export, a snapshot) in its place.
         if (const GLenum e = TakeGLError(); e != GL_NO_ERROR) ConsoleSayAndStderr("Canvas frame left GL error " + GLErrorName(e));
@@ -748,22 +754,25 @@ QPointF TFormMain::GetCursorPosFromScenePos(const glm::vec2& scenePos) const
 
 // ---------------------------------------------------------------- shutdown
 
-bool TFormMain::PromptSaveArtwork() { return PromptSaveArtwork(TPromptType::ptQuit, {}); }
-
-void TFormMain::closeEvent(QCloseEvent* e) { FormClose(e); }
-
-void TFormMain::DoShutDown()
+void TFormMain::closeEvent(QCloseEvent* e)
 {
-    if (FShutDownCount++ > 0) return;
-    StoreFormValues();  // ---- stored window values
-    FFrames.Shutdown();
-    StopStartupTimers();
+    if (FLife.CloseRequested()) e->accept();
+    else e->ignore();
+}
+
+void TFormMain::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    FLife.WindowShown();
+}
+
+void TFormMain::ReleasePainting()
+{
     if (FSession) {
         // The colour panel works on the painting's loading: it goes first.
         FTools.FreeColorAndBrushPanels();
         FTools.FreePaperMatPanel();  // ---- the paper material panel (keeps its preset going)
-        if (FormStorage) FormStorage->Flush();  // the tool windows stored their placement going
-        if (CasualStorage) CasualStorage->Flush();  // and the colour panel its own state
+        FStored.Flush();  // the tool windows stored their placement going, the colour panel its own state
         FCanvas->makeCurrent();
         RecoverFromBrushDown();
         // With the context current: the panels, the pictures and the snapshotter hold GL objects

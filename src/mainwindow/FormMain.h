@@ -20,6 +20,7 @@
 #include "mainwindow/DisplaySettingsController.h"
 #include "mainwindow/FrameLoopController.h"
 #include "mainwindow/HUDController.h"
+#include "mainwindow/LifeCycleController.h"
 #include "mainwindow/PictureAidsController.h"
 #include "mainwindow/PlaybackController.h"
 #include "mainwindow/PointerClock.h"
@@ -35,6 +36,7 @@
 #include "mainwindow/UsageCounters.h"
 #include "mainwindow/ToolWindowsController.h"
 #include "mainwindow/WindowLayoutController.h"
+#include "mainwindow/WindowValuesController.h"
 #include "mainwindow/WindowParts.h"
 #include "engine/artwork/ArtworkInfo.h"
 #include "foundation/Bitmap32.h"
@@ -124,7 +126,9 @@ class TFormMain : public QMainWindow,
                   private TWindowLayoutHost,
                   private TToolWindowsHost,
                   private TDevicesHost,
-                  private TDisplaySettingsHost {
+                  private TDisplaySettingsHost,
+                  private TLifeCycleHost,
+                  private TWindowValuesHost {
 public:
     // The painting is made with options once the canvas has its context. parts makes the
     // window's commands as it is made and its tool panels once the painting exists; a window is
@@ -140,7 +144,7 @@ public:
     TSCFormChrome* Chrome() const override { return FChrome; }
     // Null until the canvas's context exists, and after shutdown.
     TPaintingSession* Session() const override { return FSession.get(); }
-    void BringToFront();
+    void BringToFront() override;
     // The painting could not be made (the fatal error): the program cannot go on. Without a
     // handler the reason is shown in an error box.
     std::function<void(const std::string& reason)> OnFatalError;
@@ -198,13 +202,6 @@ public:
     void UpdateBrushHeightByPressState(bool pressed, bool immediate);
     void RecoverFromBrushDown() override;
 
-    // ---- shutdown
-    bool NeedPromptSave() const { return FCommands && FCommands->NeedPromptSave(); }
-    // Asks to save when there is something to save; true when the program may end.
-    bool PromptSaveArtwork();
-    int ShutDownCount() const { return FShutDownCount; }
-    void DoShutDown();
-
     // ---- commands
     // The action table, undo and redo, file and layer commands, keys, command lines, auto-save.
     TMainCommands& Commands() override { return *FCommands; }
@@ -214,6 +211,8 @@ public:
     // A command line of the program or forwarded by a second start; true when it loaded an artwork.
     bool HandleCommandLine(const QStringList& params);
     bool InputHexColor(const std::string& hex) { return FCommands->InputHexColor(hex); }
+    // Observer: told of strokes, undos, saves, snapshots and clears (the program's usage log).
+    IUsageCounters* UsageCounters = nullptr;
     bool Stroking() const override { return FStroking; }
     void SetArtworkName(const std::string& name);
     // The paper has a new size: the view refits, the walls and the size display follow, the caches redraw.
@@ -241,7 +240,6 @@ protected:
 
 private:
     void CreateSimulationObjects();
-    void InitNewArtwork();
     void PaintCanvas();
     // ---- the frame loop's host
     void FrameInput() override { InputStep(); }
@@ -281,58 +279,27 @@ private:
     void ResetGestureRotation() override;
     void RepaintCanvas() override;
     bool FStroking = false;
-    int FShutDownCount = 0;
 
-    // ---- start-up, layout and shutdown
+    // ---- start-up and shutdown
 public:
-    // Start-up runs in this order: the constructor's FormCreate, InitFirst and Init from the
-    // program's module table, FormShow once the painting exists on screen, then the after-show
-    // work, the splash fade, the start-up timer (AfterAppStart) and the 20-second timer.
-    void InitFirst();
-    void Init();
-    bool Initialized() const override { return FInitRan; }
-    // The paper was checked after the first show (the settings then size their thumbnails).
-    static bool ViewIsReady();
-    bool AfterFormShow() const { return FAfterFormShow; }
-    bool AppStarted() const { return FAppStarted; }
+    // Start-up's steps in order, quitting (AppExit) and the shutdown, with their hooks.
+    TLifeCycleController& Life() { return FLife; }
+    const TLifeCycleController& Life() const { return FLife; }
+    bool Initialized() const override { return FLife.Initialized(); }
+    bool ShuttingDown() const override { return FLife.ShuttingDown(); }
     void SetFatalError() { FFatalError = true; }
-    // Start-up hooks of parts that are made elsewhere; each is skipped while empty.
-    std::function<bool()> OnSplashCloseStep;         // one fade step; true once the splash is gone
-    // The steps of the first paint (the painting made, its panels made, its first picture
-    // drawn), for the start-up's timed trace.
-    std::function<void(const std::string& step)> OnStartupStep;
-    std::function<bool()> OnHandleCommandLine;       // true when an artwork came from it
-    std::function<void(bool artworkLoaded)> OnWelcome;
-    std::function<bool()> StylusDetected;            // the input manager's answer; none: not known
-    std::function<void()> OnTestSave;                // saves the artwork without dialogs
-    std::vector<std::function<void()>> AfterAppStartHooks;
-    // Run once, in order, as soon as the first picture of the painting has reached the screen:
-    // what the first frame does not show is made here rather than before it.
-    std::vector<std::function<void()>> AfterFirstFrameSteps;
-    bool FirstRun = false;                           // no settings file existed
-    bool WarnStylus = false;                         // "Don't show again" of the no-stylus notice
-    QStringList CommandLine;
-    // The no-stylus notice; its check box is written back into WarnStylus.
-    void ShowNoStylusNotice();
-
-    // Quitting: true when the program is ending. Refused while a file is being written.
-    bool AppExit(bool noNeedPromptSave, bool noNeedConfirm);
-    bool PromptSaveArtwork(TPromptType promptType, const std::string& fileName);
-    bool PromptQuit();
-    void EmergencyExit();
-    bool ShuttingDown() const override { return FShutDownCount > 0; }
-    // Ends the program's event loop; none in tests (then EmergencyExit only logs).
-    std::function<void()> OnTerminate;
-    std::function<void()> OnEmergencyExit;          // usage log, user data: before terminating
-    IUsageCounters* UsageCounters = nullptr;        // told of strokes, undos, saves, snapshots, clears
-    // The time of the last update check, kept with the window's values.
-    std::chrono::system_clock::time_point LastUpdateCheck() const { return FFormValues.LastCheckUpdate; }
-    void ResetLastCheckTime() { FFormValues.LastCheckUpdate = std::chrono::system_clock::now(); }
-    std::vector<std::function<void()>> OnFormDestroy;
-    // A file is being written (background packing or a save): quitting waits for it.
-    std::function<bool()> FileSavingInProgress;
-    std::function<void(const std::string& title, const std::string& text)> OnNotify;
-
+    // ---- stored window values
+    // What the window keeps between runs: restored at start-up, stored at the shutdown.
+    TWindowValuesController& Stored() override { return FStored; }
+    const TWindowValuesController& Stored() const { return FStored; }
+private:
+    TLifeCycleController FLife{*this};
+    TWindowValuesController FStored{*this};
+    // ---- the start-up's and the stored values' host
+    bool AssemblyWhole() const override { return FParts->Whole(); }
+    void InitNewArtwork() override;
+    void ReleasePainting() override;
+public:
     // ---- layout
     // Window placement, the re-layout after size changes, full screen, the title bar, the DPI
     // scale, the brand logo's place and the tool windows' placement.
@@ -344,7 +311,7 @@ public:
     // The frame limit, the debug output, the deposition pause, the mouse's space, the brush's
     // opacity and layer, the dot cursor, the brush-details look, the painter's level, the lite
     // mode, the client size and the system pause.
-    TDisplaySettingsController& Display() { return FDisplay; }
+    TDisplaySettingsController& Display() override { return FDisplay; }
     const TDisplaySettingsController& Display() const { return FDisplay; }
     void SetNeedPromptSave(bool value) override;
     std::function<void()> OnChangeSinceLastSave;     // the auto saver
@@ -360,7 +327,7 @@ public:
     // Progress of the background packing: callable from any thread, shown by the GUI thread.
     void OnSaveCompressThreadProgress(int position, int total);
     void OnSaveThreadTerminate();
-    bool Packing() const { return FPacking.load(); }
+    bool Packing() const override { return FPacking.load(); }
     // Draws the touch contact of the scene cursor (render hook).
     void RenderTouchCursor();
 
@@ -369,28 +336,13 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void FormCreate();
-    void FormShow();
-    void WMAfterShow();
-    void TimerSplashCloseAnimation();
-    void Timer_StartupShortlyAfter();
-    void AfterAppStart();
-    void Timer_CmdLine20Sec();
-    void FormClose(QCloseEvent* e);
-    void FormDestroy();
-    void StopStartupTimers();
     void ApplyPackingProgress();
 
-    bool FInitRan = false, FAfterFormShow = false, FAppStarted = false, FFormShowRan = false;
-    bool FShownOnce = false;
-    bool FAfterFirstFrameQueued = false;
-    float FRotateAngleStep = 2.5f;
     TSCursor FReleaseCursor;
     std::unique_ptr<TTouchCursorRenderer> FTouchCursor;
     std::atomic<bool> FPacking{false};
     std::atomic<int> FPackingPercent{-1};
     std::atomic<bool> FPackingReportQueued{false};
-    QTimer FTimerSplashCloseAnimation, FTimerStartupShortlyAfter, FTimerCmdLine20Sec;
     TDisplaySettingsController FDisplay{*this};
     // ---- the display settings' host
     // The settings' own values, as the other controllers ask for them.
@@ -474,15 +426,13 @@ public:
     // Runs a command the user gave (an action, a key, a drop): whatever it throws is told to the
     // user and logged, and the program goes on with the painting as the command left it.
     void RunUserCommand(std::string_view what, const std::function<void()>& command) override;
-    // The start opens the newest recent painting again.
-    bool RestoreLastFiles = false;
 private:
     TPictureAidsController FAids{*this};
     // ---- the picture aids' host
     TExternalGLContext* GLContext() const override { return FGLContext.get(); }
     QWidget& DialogParent() override { return *this; }
     std::string ArtworkName() const override { return FArtworkName; }
-    TConfigStore* FormValuesStore() const override { return FormStorage; }
+    TConfigStore* FormValuesStore() const override { return FStored.FormStorage; }
     std::unique_ptr<IBatchHost> MakeBatchHost(std::function<TSnapshotParams()> params) override;
     void NoteSnapshotSaved() override;
     // ---- window layout
@@ -588,24 +538,8 @@ private:
     // The painting is made with the window as its engine host unless the options name another.
     void CreateEngineHost();
     std::unique_ptr<TEngineHost> FEngineHost;
-    // ---- stored window values
+    // ---- the window's shortcuts
 public:
-    // Where the window keeps its own values between runs (the program gives it the main settings
-    // file; without one nothing is kept). Init restores them; the shutdown stores them once.
-    TConfigStore* FormStorage = nullptr;
-    // The casual settings file; the settings model is kept in both (none: only in the main one).
-    TConfigStore* CasualStorage = nullptr;
-    // Writes what the window keeps between runs now, as quitting does (the settings folder is
-    // then what the painter sees).
-    void WriteSettingsNow();
-    // The settings folder was imported or reset in this run: nothing is written into it again.
-    bool SettingsReplaced = false;
-    // The settings model is the program's (the painting options name it; the program restores
-    // it before the first frame). The painting and every panel exist: the restored values are
-    // handed on now. Then, at the end of the run and before an export, the model is written.
-    std::function<void()> OnPaintingReady;
-    std::function<void()> OnStoreSettings;
-    std::function<void()> OnStoreShortcuts;  // the shortcut dialog's file
     // The shortcut dialog, whose frames the right click, the pen's buttons and eraser and the
     // touch gestures press; made on its first use (none: the window has no such dialog).
     std::function<TDialogShortcut*()> ShortcutDialog;
@@ -613,11 +547,6 @@ private:
     // The window's own observers of the settings model: they end with the painting, since the
     // model may outlive the window.
     std::vector<std::uint32_t> FSettingsObservers;
-    bool FLastUsedRead = false;  // "Files.cfg" was read (or did not exist): it may be written
-    void RestoreFormValues();
-    void ApplyRestoredFormValues();
-    void StoreFormValues();
-    TMainFormValues FFormValues;
     // ---- pointer time
 private:
     float FPointerStepSpan = 1.0f;

@@ -105,7 +105,7 @@ TAutoSaverHost TMainCommands::AutoSaverHost()
     host.Initialized = [this] { return Session() != nullptr; };
     host.PausedForDialog = [this] { return FForm.PauseForDialogInteraction(); };
     host.FileIOBusy = [this] { return FIO && (FIO->BusyOnFileIO() || FIO->IsSavingArtwork() || SaveInProgress()); };
-    host.ShuttingDown = [this] { return FForm.ShutDownCount() > 0; };
+    host.ShuttingDown = [this] { return FForm.Life().ShutDownCount() > 0; };
     host.UserIdle = [this] {
         TPaintingSession* s = Session();
         return s && !FForm.Stroking() && !s->Undo().IsBusy() && (!FPointerClock.isValid() || FPointerClock.elapsed() >= 1000);

@@ -255,7 +255,7 @@ void TFormMain::RestartProgram()
 {
     if (auto* c = Console()) c->Display("Restarting the program");
     if (OnRestart) OnRestart();
-    else AppExit(true, true);
+    else FLife.AppExit(true, true);
 }
 
 TGLSceneViewer::~TGLSceneViewer()

@@ -152,7 +152,7 @@ void TFormMain::CreateBrushVisuals()
     // Before the heads-up widgets, which stay on top of the brush.
     RenderHooks.insert(RenderHooks.begin(), [this] { FBrushVisuals.RenderBrushVisuals(); });
     FrameSteps.push_back([this] { FBrushVisuals.SprayerAimStep(); });
-    OnFormDestroy.push_back([this] {
+    FLife.OnFormDestroy.push_back([this] {
         FCanvas->makeCurrent();  // the meshes and programs go with the context current
         FBrushVisuals.FreeViews();
         FCanvas->doneCurrent();

@@ -162,7 +162,7 @@ TFormRecorder::TFormRecorder(TFormMain& main) : TSCFormBase(&main), FMain(main),
     ClearSelection();
     if (!TheForm()) TheForm() = this;
     // It goes before the main window's recorder and painting do.
-    main.OnFormDestroy.push_back([form = QPointer<TFormRecorder>(this)] { delete form.data(); });
+    main.Life().OnFormDestroy.push_back([form = QPointer<TFormRecorder>(this)] { delete form.data(); });
 }
 
 TFormRecorder::~TFormRecorder()

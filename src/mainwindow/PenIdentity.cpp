@@ -21,7 +21,7 @@ namespace quillora {
 
 TPenIDSection& MakePenIDSection(TFormMain& window, TFormSettings& form)
 {
-    TConfigStore* store = window.FormStorage;
+    TConfigStore* store = window.Stored().FormStorage;
     const std::string folder = store ? GlobalPaths().INIFileCustomPath : std::string();
     auto* section = new TPenIDSection(form, folder);
     section->Init();

@@ -59,7 +59,7 @@ TArchiveProgress ProgressOf(TDialogProgress& dialog)
 void StopWritingSettings(TFormMain& window)
 {
     StopSettingsFolderWrites();
-    window.SettingsReplaced = true;
+    window.Stored().SettingsReplaced = true;
 }
 
 void ExportSettings(TFormMain& window)
@@ -67,7 +67,7 @@ void ExportSettings(TFormMain& window)
     const QString file = ChooseArchive(&window, true);
     if (file.isEmpty()) return;
     // The archive holds what the painter sees now: written as quitting writes it.
-    if (!window.SettingsReplaced) window.WriteSettingsNow();
+    if (!window.Stored().SettingsReplaced) window.Stored().WriteNow();
     TDialogProgress progress(&window);
     progress.SetCustomCaption(QObject::tr("Settings Export"));
     progress.ShowMessage(QObject::tr("Exporting settings"));

@@ -66,7 +66,7 @@ public:
     void SetMouseButtonsFlipped(bool on) override { FWindow.Pointer().MouseButtonsFlipped = on; }
     void SetDebugContext(bool on) override { FWindow.Display().SetDebugContext(on); }
     void SetSaveButtonMode(int mode) override { FWindow.Commands().SaveButtonMode = mode; }
-    void SetRestoreLastFiles(bool on) override { FWindow.RestoreLastFiles = on; }
+    void SetRestoreLastFiles(bool on) override { FWindow.Life().RestoreLastFiles = on; }
     void SetLazyModeCompatible(bool on) override { FWindow.Pointer().LNPCompatible = on; }
     void SetSnapToScreen(bool on) override { TFormDockable::ScreenSnapEnabled = on; }
     void SetBrandVisible(bool on) override { FWindow.Layout().SetBrandVisible(on); }
@@ -132,7 +132,7 @@ private:
 TDialogSystemSettings& MakeSystemSettingsDialog(TFormMain& window)
 {
     auto* host = new TMainSystemSettingsHost(window);
-    TConfigStore* store = window.FormStorage;
+    TConfigStore* store = window.Stored().FormStorage;
     auto* dialog = new TDialogSystemSettings(window.Session()->Settings(),
                                              *host, store ? &store->Ini() : nullptr,
                                              [store] { if (store) store->Flush(); }, &window);
@@ -143,7 +143,7 @@ TDialogSystemSettings& MakeSystemSettingsDialog(TFormMain& window)
 
 TGlobalPresetSection& MakeGlobalPresetSection(TFormMain& window, TFormSettings& form)
 {
-    TConfigStore* store = window.FormStorage;
+    TConfigStore* store = window.Stored().FormStorage;
     const std::string folder = store ? GlobalPaths().INIFileCustomPath : std::string();
     auto* section = new TGlobalPresetSection(form, folder, GlobalPaths().DefaultPath, store ? &store->Ini() : nullptr,
                                              [store] { if (store) store->Flush(); });

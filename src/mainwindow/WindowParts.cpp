@@ -57,9 +57,9 @@ public:
         // side buttons and the game controller carry out the tasks it assigns. Made once the
         // first frame has shown, or by its first use before.
         auto* shortcuts = new TShortcutSetup(window, *commands);  // owned by the window
-        window.AfterFirstFrameSteps.push_back([shortcuts] { shortcuts->Dialog(); });
+        window.Life().AfterFirstFrameSteps.push_back([shortcuts] { shortcuts->Dialog(); });
         commands->ReceivePeripherals(*shortcuts);
-        window.OnStoreShortcuts = [shortcuts] { shortcuts->Store(); };
+        window.Stored().OnStoreShortcuts = [shortcuts] { shortcuts->Store(); };
         commands->BindAction("Action_Shortcut_Setup", [shortcuts] {
             TDialogShortcut& dialog = shortcuts->Dialog();
             dialog.open();
@@ -97,7 +97,7 @@ private:
         auto* form = new TFormColors(*panel, &window);  // owns the panel
         // The panel's own state (its page, its swatches) is kept between runs.
         panel->Init({GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath},
-                    window.CasualStorage ? &window.CasualStorage->Ini() : nullptr);
+                    window.Stored().CasualStorage ? &window.Stored().CasualStorage->Ini() : nullptr);
         window.Tools().ReceiveColorPanel(std::move(host), *panel, *form);
     }
 
@@ -109,7 +109,7 @@ private:
         auto* panel = new TFrBrush(session.Settings(), session.Head(), session.Presets().Brush, *host, &session.BrushRules());
         auto* form = new TFormBrush(*panel, &window);  // owns the panel
         const std::string presets = GlobalPaths().INIFileCustomPath + "Brush.cfg";
-        if (window.FormStorage) {  // kept between runs, each change written at once
+        if (window.Stored().FormStorage) {  // kept between runs, each change written at once
             panel->BrushProfileManager().SetFileName(presets);
             session.Presets().Brush.Bind(GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath, "Data/Brush");
         }

@@ -218,7 +218,7 @@ TEST_F(DevicesProgram, TheHandConsoleValuesSurviveARestart)
 
     for (const bool zeroRange : {false, true}) {
         ASSERT_NO_FATAL_FAILURE(StartProgram());
-        if (zeroRange) Window().FormStorage->Ini().WriteInteger(TFormLeapMotion::FormName, "FrBarSpinEdit_Range.Value", 0);
+        if (zeroRange) Window().Stored().FormStorage->Ini().WriteInteger(TFormLeapMotion::FormName, "FrBarSpinEdit_Range.Value", 0);
         console = OpenHandConsole();
         ASSERT_NE(console, nullptr);
         EXPECT_EQ(console->findChild<QSpinBox*>("FrBarSpinEdit_Range")->value(), zeroRange ? 100 : 50);

@@ -549,7 +549,7 @@ TEST_F(NetworkProgram, StartUpLooksForUpdatesOnThePaintersSchedule)
     const std::string day = InfoDate(release);  // dd-mm-yyyy hh:nn
     const std::string iso = day.substr(6, 4) + "-" + day.substr(3, 2) + "-" + day.substr(0, 2);
     EXPECT_TRUE(label->text().contains(QString::fromStdString("v." + iso + " available"))) << label->text().toStdString();
-    EXPECT_GE(Window().LastUpdateCheck(), started - std::chrono::seconds(1));
+    EXPECT_GE(Window().Stored().LastUpdateCheck(), started - std::chrono::seconds(1));
     GrabToPng(welcome, "welcome-update-notice");
     // Its button opens the update's page at once: no question, nothing downloaded.
     welcome.UpdateButton().Button()->click();
@@ -566,7 +566,7 @@ TEST_F(NetworkProgram, StartUpLooksForUpdatesOnThePaintersSchedule)
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     EXPECT_FALSE(Program->Welcome().isVisible());
     ASSERT_TRUE(WaitUntil([&] { return WasAsked("Update Available"); }, 15000));
-    EXPECT_GE(Window().LastUpdateCheck(), started - std::chrono::seconds(1));
+    EXPECT_GE(Window().Stored().LastUpdateCheck(), started - std::chrono::seconds(1));
     Window().Session()->Settings().SetItemIndex(TSettingId::sComboBox_Auto_Check_Update, 1);
     QuitFromTheFileMenu();
     Asked.clear();
@@ -576,8 +576,8 @@ TEST_F(NetworkProgram, StartUpLooksForUpdatesOnThePaintersSchedule)
     started = std::chrono::system_clock::now();
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     EXPECT_FALSE(Program->Updates()->Updater().CheckingInProgress());
-    EXPECT_LT(Window().LastUpdateCheck(), started);
-    EXPECT_GT(Window().LastUpdateCheck(), started - std::chrono::hours(1)) << "the last check was kept";
+    EXPECT_LT(Window().Stored().LastUpdateCheck(), started);
+    EXPECT_GT(Window().Stored().LastUpdateCheck(), started - std::chrono::hours(1)) << "the last check was kept";
     EXPECT_FALSE(WasAsked("Update Available"));
     Window().Session()->Settings().SetChecked(TSettingId::sCheckBox_Show_Welcome, true);
     Window().Session()->Settings().SetItemIndex(TSettingId::sComboBox_Auto_Check_Update, 2);
@@ -652,7 +652,7 @@ TEST_F(NetworkProgram, WelcomeLinksOpenTheirPagesAndAFirstRunProbeDecidesTheRegi
         fs::remove(Home() + "/Quillora/Quillora x64/Config/Norvik.cfg");
         WriteServices(links + "Probe=" + Servers->Https(c.Probe) + "\n[TLS]\nCAFile=" + Servers->CAFile() + "\n");
         ASSERT_NO_FATAL_FAILURE(StartProgram());
-        ASSERT_TRUE(Window().FirstRun);
+        ASSERT_TRUE(Window().Life().FirstRun);
         TFormWelcome& welcome = Program->Welcome();
         ASSERT_TRUE(WaitUntil([&] { return welcome.isVisible(); }, 10000));
         ASSERT_TRUE(WaitUntil([&] { return welcome.ProbeState() >= 2; }, 15000)) << "the probe did not finish";
@@ -667,7 +667,7 @@ TEST_F(NetworkProgram, WelcomeLinksOpenTheirPagesAndAFirstRunProbeDecidesTheRegi
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     TFormWelcome& welcome = Program->Welcome();
     ASSERT_TRUE(WaitUntil([&] { return welcome.isVisible(); }, 10000));
-    EXPECT_FALSE(Window().FirstRun);
+    EXPECT_FALSE(Window().Life().FirstRun);
     EXPECT_EQ(welcome.ProbeState(), 0);
     EXPECT_FALSE(welcome.RegionList().isVisible());
     for (const char* shown : {"Button_Samples", "Button_Demos", "Button_Feedback"}) {

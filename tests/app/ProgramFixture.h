@@ -109,7 +109,7 @@ protected:
         TFormMain& w = Window();
         ASSERT_TRUE(WaitUntil([&] { return w.Session() != nullptr; }, 60000)) << "no painting";
         // (A bound against a hang: start-up work such as "-bench" takes a while on a busy machine.)
-        ASSERT_TRUE(WaitUntil([&] { return w.AppStarted(); }, 300000)) << "start-up did not finish";
+        ASSERT_TRUE(WaitUntil([&] { return w.Life().AppStarted(); }, 300000)) << "start-up did not finish";
         // The painter gives the window room (an earlier start of this process may have left it
         // narrow beside its panels) and brings it to the front.
         w.resize(1600, 1000);

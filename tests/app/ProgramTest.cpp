@@ -228,12 +228,12 @@ TEST_F(WholeProgram, AStrokeStartedAsTheWindowShowsPaints)
     TFormMain& w = Window();
     ASSERT_NE(w.Session(), nullptr) << "the window showed without its painting";
     EXPECT_GT(w.PaintedFrames(), 0);
-    EXPECT_FALSE(w.AppStarted());
+    EXPECT_FALSE(w.Life().AppStarted());
     const TBitmap32 blank = Picture();
     ASSERT_NO_FATAL_FAILURE(MouseStrokeOnCanvas(w, {-1.5f, 0.0f}, {1.5f, 0.0f}, 10000));
     ASSERT_TRUE(WaitUntil([&] { return Count(Differs(Picture(), blank)) > 200; }, 20000))
         << "the early stroke left " << Count(Differs(Picture(), blank)) << " painted pixels";
-    ASSERT_TRUE(WaitUntil([&] { return w.AppStarted(); }, 300000)) << "start-up did not finish";
+    ASSERT_TRUE(WaitUntil([&] { return w.Life().AppStarted(); }, 300000)) << "start-up did not finish";
 }
 
 // "debug" first: the console shows from the start, the program runs in debug mode, and R is the

@@ -257,7 +257,7 @@ TEST_P(ShortcutsMadeAfterFirstFrame, MadeOnceTheFirstFrameShowedOrByItsFirstUse)
     }
     ASSERT_TRUE(WaitUntil([&] { return w.findChild<TDialogShortcut*>("DialogShortcut") != nullptr; }, 10000)) << "never made";
     EXPECT_EQ(Dialog().isVisible(), c.Shown);
-    ASSERT_TRUE(WaitUntil([&] { return w.AppStarted(); }, 300000)) << "start-up did not finish";
+    ASSERT_TRUE(WaitUntil([&] { return w.Life().AppStarted(); }, 300000)) << "start-up did not finish";
 }
 
 const TMadeAfterFirstFrameCase MadeAfterFirstFrameCases[] = {

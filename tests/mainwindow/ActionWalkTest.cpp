@@ -519,6 +519,35 @@ TEST_F(ActionWalk, TheToolWindowsAndTheDevicesBindTheirOwnRows)
     EXPECT_NE(tools.Navigator(), nullptr);
 }
 
+// Quitting is the start-up and shutdown controller's row: its menu item closes the window,
+// which asks through AppExit and, answered, shuts down once.
+TEST_F(ActionWalk, TheStartUpAndShutdownBindTheirOwnRows)
+{
+    const TActionEntry* row = Cmd().Registry().Find("Action_Exit");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->Owner, "start-up and shutdown");
+    EXPECT_TRUE(row->Handler != nullptr);
+    QAction* exit = Cmd().Action("Action_Exit");
+    ASSERT_NE(exit, nullptr) << "no action triggers it";
+    int terminations = 0;
+    Form->Life().OnTerminate = [&] { ++terminations; };
+    QStringList asked;
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
+        asked << q.Buttons.join(",");
+        return asked.size() == 1 ? QStringLiteral("Cancel") : QStringLiteral("Quit");
+    });
+    exit->trigger();  // refused: the window stays and paints on
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].contains("Quit")) << asked[0].toStdString();
+    EXPECT_FALSE(Form->Life().ShuttingDown());
+    EXPECT_EQ(terminations, 0);
+    EXPECT_NE(Form->Session(), nullptr);
+    exit->trigger();
+    EXPECT_EQ(Form->Life().ShutDownCount(), 1);
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(Form->Session(), nullptr) << "the painting went with the shutdown";
+}
+
 TEST_F(ActionWalk, EveryRowChangesWhatItIsFor)
 {
     // The artwork the load rows open: a stroke, saved packed and as a folder.
@@ -771,7 +800,7 @@ TEST_F(ActionWalk, TheSwitchIconsSwitchTheEraserAndTheBrush)
     const int profile = S().Presets().Brush.CurrentProfile();
     click("IconBrush");
     EXPECT_TRUE(WaitUntil([&] { return S().Presets().Brush.CurrentProfile() != profile; }, 3000)) << "\"Switch Brush\" cycles the brush";
-    EXPECT_FALSE(Form->NeedPromptSave()) << "a press on an icon never paints";
+    EXPECT_FALSE(Form->Commands().NeedPromptSave()) << "a press on an icon never paints";
 }
 
 // ---- the brush panel's pen controls reach the pen input; "Adjustment Curve" opens its dialog

@@ -174,7 +174,7 @@ TEST_P(AidsImport, FileLandsWhereChosenAndUndoesInOneStep)
     ASSERT_EQ(Asked.size(), 2u);
     EXPECT_TRUE(Asked[1].Caption.startsWith("Image Import (64 x 48 px)")) << Asked[1].Caption.toStdString();
     EXPECT_EQ(S().Undo().UndoCount(), undos + 1);
-    EXPECT_TRUE(Form->NeedPromptSave());
+    EXPECT_TRUE(Form->Commands().NeedPromptSave());
     const TBitmap32 after = Snapshot();
     const TColor32 c = Centre(after), corner = after.Pixel(2, 2);
     if (button == "Settled Paint") {
@@ -224,7 +224,7 @@ TEST_F(Aids, CancelledImportDialogChangesNothing)
     EXPECT_EQ(Asked.size(), 1u);
     EXPECT_EQ(S().Undo().UndoCount(), undos);
     EXPECT_FALSE(S().Support().Overlay.Loaded);
-    EXPECT_FALSE(Form->NeedPromptSave());
+    EXPECT_FALSE(Form->Commands().NeedPromptSave());
 }
 
 TEST_F(Aids, DroppedPictureGoesToTheOverlay)
@@ -345,7 +345,7 @@ TEST_P(AidsHostile, IsRefusedAndThePaintingStaysAsItWas)
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(S().Undo().UndoCount(), undos);
     EXPECT_FALSE(S().Support().Overlay.Loaded);
-    EXPECT_FALSE(Form->NeedPromptSave());
+    EXPECT_FALSE(Form->Commands().NeedPromptSave());
 }
 
 INSTANTIATE_TEST_SUITE_P(

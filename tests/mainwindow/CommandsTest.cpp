@@ -488,7 +488,7 @@ TEST_P(PromptTable, AsksExactlyWhenWorkWouldBeLost)
     case TState::ClearedAfterSave:
         MouseStroke();
         SaveTo(doc);
-        ASSERT_FALSE(Form->NeedPromptSave());
+        ASSERT_FALSE(Form->Commands().NeedPromptSave());
         QTest::keyClick(Form->Canvas(), Qt::Key_C);
         break;
     case TState::AutoSaved:
@@ -564,7 +564,7 @@ TEST_F(Commands, PaintingDuringThePackingStaysUnsaved)
     Cmd().NoteChange();  // a stroke while the packer runs
     Cmd().WaitForSave();
     EXPECT_TRUE(fs::exists(SaveName));
-    EXPECT_TRUE(Form->NeedPromptSave());
+    EXPECT_TRUE(Form->Commands().NeedPromptSave());
     EXPECT_TRUE(Cmd().Action("Action_Save_Artwork")->isEnabled());
     EXPECT_EQ(S().ArtworkFile().FilenameWithFullPath, SaveName);
     EXPECT_EQ(LastUsed().LastArtworkFile, SaveName);
@@ -594,7 +594,7 @@ TEST_F(Commands, ATruncatedDocumentIsRefusedAndNothingChanges)
     EXPECT_TRUE(ReadLayers(*Form) == before);
     EXPECT_EQ(S().Undo().UndoCount(), undos);
     EXPECT_EQ(S().ArtworkFile().FilenameWithFullPath, file);
-    EXPECT_TRUE(Form->NeedPromptSave());
+    EXPECT_TRUE(Form->Commands().NeedPromptSave());
     Form->PopPauseGPU();
     // Save goes on to the document it had, not to the broken one.
     SaveName.clear();
@@ -618,7 +618,7 @@ TEST_F(Commands, ALoadedArtworkHasTheSavedMapsNameAndNoUndo)
     Form->PushPauseGPU();
     ASSERT_TRUE(Cmd().LoadArtworkWithChecking(Dir.Path() + "/Round_preview.jpg", false, false));
     EXPECT_EQ(S().ArtworkFile().ArtworkName, "Round");
-    EXPECT_FALSE(Form->NeedPromptSave());
+    EXPECT_FALSE(Form->Commands().NeedPromptSave());
     EXPECT_EQ(S().Undo().UndoCount(), 0);
     const TLayersState loaded = ReadLayers(*Form);
     Form->PopPauseGPU();
@@ -849,7 +849,7 @@ TEST_F(Commands, CommandLinesLoadAndTakeColoursAndRefuseMalformedOnes)
     EXPECT_TRUE(Form->HandleCommandLine({QString::fromStdString(doc)}));
     ASSERT_EQ(Asked.size(), 1u);
     EXPECT_TRUE(Asked[0].Text.contains("About to load file")) << Asked[0].Text.toStdString();
-    EXPECT_FALSE(Form->NeedPromptSave());
+    EXPECT_FALSE(Form->Commands().NeedPromptSave());
     EXPECT_EQ(S().ArtworkFile().ArtworkName, "Handed");
 }
 

@@ -29,10 +29,10 @@ protected:
         // The tests lay their strokes out in scene units for the brush's size on the default
         // paper; this paper is a quarter as long, so the brush keeps that size against the scene.
         Form = MakeMainWindow(WithSceneScaleBrush(options), panels);
-        Form->OnTerminate = [this] { ++Terminations; };
+        Form->Life().OnTerminate = [this] { ++Terminations; };
         if (init) {
-            Form->InitFirst();
-            Form->Init();
+            Form->Life().InitFirst();
+            Form->Life().Init();
         }
         Form->resize(640, 480);
         Form->show();

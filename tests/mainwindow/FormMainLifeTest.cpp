@@ -48,37 +48,37 @@ TEST_F(FormMainLife, StartUpRunsItsStepsInOrder)
     options.Height = 128;
     Form = MakeMainWindow(options, TWindowPanels::None());
     int splashSteps = 0;
-    Form->OnSplashCloseStep = [&] {
+    Form->Life().OnSplashCloseStep = [&] {
         if (splashSteps++ == 0) order.push_back("splash");
         return splashSteps >= 3;  // gone on the third tick
     };
-    Form->OnHandleCommandLine = [&] {
+    Form->Life().OnHandleCommandLine = [&] {
         order.push_back("command line");
         return false;
     };
-    Form->OnWelcome = [&](bool loaded) { order.push_back(loaded ? "welcome (artwork)" : "welcome"); };
-    Form->AfterAppStartHooks.push_back([&] { order.push_back("after start"); });
-    Form->InitFirst();
-    Form->Init();
+    Form->Life().OnWelcome = [&](bool loaded) { order.push_back(loaded ? "welcome (artwork)" : "welcome"); };
+    Form->Life().AfterAppStartHooks.push_back([&] { order.push_back("after start"); });
+    Form->Life().InitFirst();
+    Form->Life().Init();
     EXPECT_TRUE(Form->Initialized());
     EXPECT_EQ(Form->CadencerCount(), 0);
     Form->resize(640, 480);
     Form->show();
-    ASSERT_TRUE(WaitUntil([&] { return Form->AfterFormShow(); }, 20000));
-    ASSERT_TRUE(WaitUntil([&] { return Form->AppStarted(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Form->Life().AfterFormShow(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Form->Life().AppStarted(); }, 5000));
     EXPECT_EQ(order, (std::vector<std::string>{"splash", "command line", "welcome", "after start"}));
     EXPECT_EQ(splashSteps, 3);
     EXPECT_GE(Form->Layout().RelayoutCount(), 1);
-    EXPECT_TRUE(TFormMain::ViewIsReady());
+    EXPECT_TRUE(TLifeCycleController::ViewIsReady());
     EXPECT_TRUE(AFrameRuns());
 }
 
 TEST_F(FormMainLife, AFatalErrorBeforeInitEndsTheProgramAtOnce)
 {
     Form = MakeMainWindow({}, TWindowPanels::None());
-    Form->OnTerminate = [this] { ++Terminations; };
+    Form->Life().OnTerminate = [this] { ++Terminations; };
     Form->SetFatalError();
-    Form->Init();
+    Form->Life().Init();
     EXPECT_FALSE(Form->Initialized());
     EXPECT_EQ(Terminations, 1);
 }
@@ -98,25 +98,25 @@ TEST_P(AppExitTable, AsksWhatItMustAndShutsDownOnce)
     const TExitCase& c = GetParam();
     MakeForm(true);
     Form->SetNeedPromptSave(c.Unsaved);
-    if (c.Packing) Form->FileSavingInProgress = [] { return true; };
+    if (c.Packing) Form->Life().FileSavingInProgress = [] { return true; };
     std::string notified;
-    Form->OnNotify = [&](const std::string& title, const std::string&) { notified = title; };
+    Form->Life().OnNotify = [&](const std::string& title, const std::string&) { notified = title; };
     QStringList asked;
     TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
         asked << q.Buttons.join(",");
         return QString(c.Answer);
     });
-    EXPECT_EQ(Form->AppExit(c.NoNeedPromptSave, c.NoNeedConfirm), c.Quits);
+    EXPECT_EQ(Form->Life().AppExit(c.NoNeedPromptSave, c.NoNeedConfirm), c.Quits);
     ASSERT_EQ(asked.size(), *c.Answer ? 1 : 0) << asked.join(" | ").toStdString();
     if (*c.Answer) {
         EXPECT_TRUE(asked[0].contains(c.Asks)) << asked[0].toStdString();
     }
     EXPECT_EQ(notified.empty(), !c.Packing);
-    EXPECT_EQ(Form->ShutDownCount(), c.Quits ? 1 : 0);
+    EXPECT_EQ(Form->Life().ShutDownCount(), c.Quits ? 1 : 0);
     EXPECT_EQ(Terminations, c.Quits ? 1 : 0);
     if (c.Quits) {
-        EXPECT_TRUE(Form->AppExit(false, false));  // already ending: nothing runs twice
-        EXPECT_EQ(Form->ShutDownCount(), 1);
+        EXPECT_TRUE(Form->Life().AppExit(false, false));  // already ending: nothing runs twice
+        EXPECT_EQ(Form->Life().ShutDownCount(), 1);
         EXPECT_EQ(Terminations, 1);
     } else {
         EXPECT_FALSE(Form->PauseForDialogInteraction());
@@ -220,12 +220,12 @@ TEST_F(FormMainLife, ItsOwnValuesComeBackAfterACloseAndReopen)
         options.Width = 192;
         options.Height = 128;
         Form = MakeMainWindow(options, TWindowPanels::None());
-        Form->OnTerminate = [this] { ++Terminations; };
-        Form->FormStorage = &store;
-        Form->InitFirst();
-        Form->Init();
+        Form->Life().OnTerminate = [this] { ++Terminations; };
+        Form->Stored().FormStorage = &store;
+        Form->Life().InitFirst();
+        Form->Life().Init();
         Form->show();
-        ASSERT_TRUE(WaitUntil([&] { return Form->AfterFormShow(); }, 20000)) << "the window never showed";
+        ASSERT_TRUE(WaitUntil([&] { return Form->Life().AfterFormShow(); }, 20000)) << "the window never showed";
     };
     auto visShader = [&] { return Form->findChild<QAction*>(QStringLiteral("CacheUseVisShader1")); };
 
@@ -277,12 +277,12 @@ TEST_F(FormMainLife, TheWindowKeepsItsSizeWithItsPanelsOverThreeStarts)
         options.Width = 192;
         options.Height = 128;
         Form = MakeMainWindow(options, TWindowPanels{.AsProgram = false});  // no help or update service here
-        Form->OnTerminate = [this] { ++Terminations; };
-        Form->FormStorage = store.get();
-        Form->InitFirst();
-        Form->Init();
+        Form->Life().OnTerminate = [this] { ++Terminations; };
+        Form->Stored().FormStorage = store.get();
+        Form->Life().InitFirst();
+        Form->Life().Init();
         Form->show();
-        ASSERT_TRUE(WaitUntil([&] { return Form->AfterFormShow(); }, 20000)) << "the window never showed";
+        ASSERT_TRUE(WaitUntil([&] { return Form->Life().AfterFormShow(); }, 20000)) << "the window never showed";
         test::LayOut();  // the panels' layout settles
     };
     ASSERT_NO_FATAL_FAILURE(open());
@@ -305,7 +305,7 @@ TEST_F(FormMainLife, TheWindowKeepsItsSizeWithItsPanelsOverThreeStarts)
 TEST_F(FormMainLife, TheCaptionShowsThePicturesSizeAndTheZoomInEffect)
 {
     MakeForm(true);
-    ASSERT_TRUE(WaitUntil([&] { return Form->AfterFormShow(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Form->Life().AfterFormShow(); }, 20000));
     auto title = [&] { return Form->windowTitle().toStdString(); };
     EXPECT_NE(title().find("(192 x 128)"), std::string::npos) << title();
     for (const char* zoom : {"Zoom 1.0x", "Zoom 2.0x"}) {
@@ -326,11 +326,11 @@ TEST_F(FormMainLife, TheWheelOverTheBrushPanelScrollsItAndLeavesItsControls)
     options.Width = 192;
     options.Height = 128;
     Form = MakeMainWindow(options, TWindowPanels{.Colors = false, .Brush = true});
-    Form->InitFirst();
-    Form->Init();
+    Form->Life().InitFirst();
+    Form->Life().Init();
     Form->resize(900, 420);
     Form->show();
-    ASSERT_TRUE(WaitUntil([&] { return Form->AfterFormShow(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Form->Life().AfterFormShow(); }, 20000));
     auto* scroll = Form->findChild<QScrollArea*>(QStringLiteral("scScrollBox_Brush"));
     ASSERT_NE(scroll, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 3000)) << "the panel has nothing to scroll";
@@ -407,11 +407,11 @@ TEST_F(FormMainLife, PackingProgressFromAWorkerThreadShowsInTheCaption)
     ASSERT_TRUE(WaitUntil([&] { return Form->windowTitle().contains("background 100%"); }, 3000))
         << Form->windowTitle().toStdString();
     // Quitting waits while the packing runs.
-    EXPECT_FALSE(Form->AppExit(true, true));
+    EXPECT_FALSE(Form->Life().AppExit(true, true));
     std::thread([this] { Form->OnSaveThreadTerminate(); }).join();
     ASSERT_TRUE(WaitUntil([&] { return !Form->windowTitle().contains("packing"); }, 3000));
     EXPECT_FALSE(Form->Packing());
-    EXPECT_TRUE(Form->AppExit(true, true));
+    EXPECT_TRUE(Form->Life().AppExit(true, true));
 }
 
 TEST_F(FormMainLife, DebugOutputOfTheLiveContextReachesTheConsole)
@@ -429,7 +429,7 @@ TEST_F(FormMainLife, DebugOutputOfTheLiveContextReachesTheConsole)
     EXPECT_FALSE(Form->Display().DebugContext());
     Form->PopPauseGPU();
     // The start-up timer applies what was asked.
-    ASSERT_TRUE(WaitUntil([&] { return Form->AppStarted(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Form->Life().AppStarted(); }, 5000));
     ASSERT_TRUE(Form->Display().DebugContext());
     Form->Canvas()->makeCurrent();
     glEnable(0x7FFF);  // not a capability: GL_INVALID_ENUM

@@ -178,7 +178,7 @@ TEST_F(FormMainTest, AMouseStrokeDarkensTheCanvasAlongItsPath)
     }
     EXPECT_GE(darkened, 6) << "of 7 points along the path";
     EXPECT_NEAR(Luminance(after, away * dpr), Luminance(before, away * dpr), 2);
-    EXPECT_TRUE(Form->NeedPromptSave());
+    EXPECT_TRUE(Form->Commands().NeedPromptSave());
 }
 
 // The same mouse gesture on frames that take one pointer sample each and on frames six times
@@ -273,7 +273,7 @@ TEST_P(FormMainClose, AsksToSaveOnlyUnsavedWorkAndShutsDownOnce)
         ASSERT_TRUE(RunFrames(3));  // held over frames
         QTest::mouseRelease(Form->Canvas(), Qt::LeftButton, {}, p);
         ASSERT_TRUE(RunFrames(2));
-        ASSERT_TRUE(Form->NeedPromptSave());
+        ASSERT_TRUE(Form->Commands().NeedPromptSave());
     }
     QStringList asked;
     TModalAnswerer::SetHandler([&](const TModalQuestion& q) {
@@ -290,11 +290,11 @@ TEST_P(FormMainClose, AsksToSaveOnlyUnsavedWorkAndShutsDownOnce)
             EXPECT_TRUE(asked[0].contains("Discard")) << asked[0].toStdString();
         }
     }
-    EXPECT_EQ(Form->ShutDownCount(), c.Closes ? 1 : 0);
+    EXPECT_EQ(Form->Life().ShutDownCount(), c.Closes ? 1 : 0);
     if (c.Closes) {
         EXPECT_EQ(Form->Session(), nullptr);
-        Form->DoShutDown();
-        EXPECT_EQ(Form->ShutDownCount(), 2);  // called twice, ran once: the session stays gone
+        Form->Life().DoShutDown();
+        EXPECT_EQ(Form->Life().ShutDownCount(), 2);  // called twice, ran once: the session stays gone
     } else {
         EXPECT_FALSE(Form->PauseForDialogInteraction());
         EXPECT_TRUE(AFrameRuns());

@@ -106,7 +106,7 @@ TEST_F(HUDWindow, HeldPressRunsTheIconOnceAndANewPressAgain)
     QTest::mouseClick(Canvas(), Qt::LeftButton, {}, eraser.toPoint());
     RunFrames(3);
     EXPECT_EQ(RunsOf("Action_Cycle_Eraser"), 2);
-    EXPECT_FALSE(Form->NeedPromptSave()) << "a press on an icon never paints";
+    EXPECT_FALSE(Form->Commands().NeedPromptSave()) << "a press on an icon never paints";
     test::GrabToPng(*Form, "hud_icons_hover");
 }
 
@@ -127,7 +127,7 @@ TEST_F(HUDWindow, DisabledIconShakesAndReturnsExactlyToItsPlace)
     EXPECT_TRUE(moved);
     EXPECT_EQ(undo.Position.x, x);
     EXPECT_EQ(RunsOf("Action_Undo"), 0);
-    EXPECT_FALSE(Form->NeedPromptSave());
+    EXPECT_FALSE(Form->Commands().NeedPromptSave());
 }
 
 struct TWindowLayoutRow {
@@ -223,9 +223,9 @@ TEST_P(HUDWindowStroke, StartingOverAnIcon)
     const QPointF at = IconPos(r.Icon);
     glm::vec2 scene;
     ASSERT_TRUE(Form->GetScenePosFromCursorPos(at, scene)) << "the paper is under the icon";
-    ASSERT_FALSE(Form->NeedPromptSave());
+    ASSERT_FALSE(Form->Commands().NeedPromptSave());
     Drag(at, at + QPointF(80, 10), 12);
-    EXPECT_EQ(Form->NeedPromptSave(), r.Paints);
+    EXPECT_EQ(Form->Commands().NeedPromptSave(), r.Paints);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, HUDWindowStroke, ::testing::ValuesIn(StrokeRows),
                          [](const auto& i) { return std::string(i.param.Name); });
@@ -234,7 +234,7 @@ TEST_F(HUDWindow, QuickStrokeSwitchedOnAfterPaintingChangesNothing)
 {
     const QPointF a = Form->GetCursorPosFromScenePos({-2.0f, -1.0f}), b = Form->GetCursorPosFromScenePos({2.0f, 1.0f});
     Drag(a, b, 20);
-    ASSERT_TRUE(Form->NeedPromptSave());
+    ASSERT_TRUE(Form->Commands().NeedPromptSave());
     ASSERT_FALSE(Form->HUD().QSMShaderPreloaded());
     // Frames stop, so the paint holds still while the mode is switched on.
     Form->PushPauseGPU();
@@ -252,7 +252,7 @@ TEST_F(HUDWindow, QuickStrokeSwitchedOnAfterPaintingChangesNothing)
     for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(before[i] == after[i]) << before[i].Name;
     EXPECT_EQ(Form->Session()->Undo().UndoCount(), undo);
     EXPECT_EQ(Form->Session()->Undo().RedoCount(), redo);
-    EXPECT_TRUE(Form->NeedPromptSave());
+    EXPECT_TRUE(Form->Commands().NeedPromptSave());
     // The same canvas drawn in quick-stroke mode.
     const QImage quick = Canvas()->grabFramebuffer();
     ASSERT_EQ(quick.size(), normal.size());
@@ -412,7 +412,7 @@ TEST_P(HUDWindowMMBMenu, ReleaseTogglesTheMenu)
     RunFrames(2);
     EXPECT_EQ(menu.Visible(), r.MenuAfter);
     EXPECT_EQ(dial.Visible(), r.DialAfter);
-    EXPECT_FALSE(Form->NeedPromptSave()) << "a click on the menu never paints";
+    EXPECT_FALSE(Form->Commands().NeedPromptSave()) << "a click on the menu never paints";
     if (std::string(r.Name) == "MiddleClickShowsItAndHidesTheDial") test::GrabToPng(*Form, "hud_mmb_menu");
 }
 INSTANTIATE_TEST_SUITE_P(Rows, HUDWindowMMBMenu, ::testing::ValuesIn(MMBMenuRows),
@@ -522,7 +522,7 @@ TEST_F(HUDWindowFader, RightClickTogglesTheFadeAndDisablingStopsIt)
     RightClick();  // a disabled fader takes no steps
     QTest::qWait(400);  // the time of a whole fade: a disabled fader takes no step in it
     EXPECT_EQ(Fader().Alpha(), 1.0f);
-    EXPECT_FALSE(Form->NeedPromptSave()) << "right clicks never paint";
+    EXPECT_FALSE(Form->Commands().NeedPromptSave()) << "right clicks never paint";
 }
 
 // ---- the texture inspector: every plane shows a texture of the painting, the undo slots too

@@ -77,10 +77,10 @@ protected:
         options.Width = 192;
         options.Height = 128;
         Form = MakeMainWindow(options, TWindowPanels::None());  // paper windows only: no whole-program check
-        Form->FormStorage = Main.get();
-        Form->CasualStorage = Casual.get();
-        Form->InitFirst();
-        Form->Init();
+        Form->Stored().FormStorage = Main.get();
+        Form->Stored().CasualStorage = Casual.get();
+        Form->Life().InitFirst();
+        Form->Life().Init();
         Form->resize(640, 480);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
@@ -193,10 +193,10 @@ TEST_P(PaperUsageFile, StartsWithTheFormatOrRefusesIt)
         options.Width = 192;
         options.Height = 128;
         Form = MakeMainWindow(options, TWindowPanels::None());  // paper windows only: no whole-program check
-        Form->FormStorage = &main;
-        Form->CasualStorage = &casual;
-        Form->InitFirst();
-        Form->Init();
+        Form->Stored().FormStorage = &main;
+        Form->Stored().CasualStorage = &casual;
+        Form->Life().InitFirst();
+        Form->Life().Init();
         Form->resize(640, 480);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Tools().PaperOpPanel() != nullptr; }, 20000)) << "no paper operations panel";

@@ -76,13 +76,13 @@ protected:
         options.Height = 128;
         options.Settings = &Stored->Model();
         Form = MakeMainWindow(options, TWindowPanels{.AsProgram = false});  // no help or update service here
-        Form->FormStorage = Main.get();
-        Form->CasualStorage = Casual.get();
-        Form->OnPaintingReady = [this] { Stored->Replay(); };
-        Form->OnStoreSettings = [this] { Stored->Save(); };
-        Form->OnTerminate = [this] { ++Terminations; };
-        Form->InitFirst();
-        Form->Init();
+        Form->Stored().FormStorage = Main.get();
+        Form->Stored().CasualStorage = Casual.get();
+        Form->Stored().OnPaintingReady = [this] { Stored->Replay(); };
+        Form->Stored().OnStoreSettings = [this] { Stored->Save(); };
+        Form->Life().OnTerminate = [this] { ++Terminations; };
+        Form->Life().InitFirst();
+        Form->Life().Init();
         Form->resize(640, 480);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
