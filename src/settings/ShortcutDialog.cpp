@@ -130,6 +130,9 @@ TDialogShortcut::TDialogShortcut(TShortcutTaskHost& host, QWidget* owner) : TSCF
     // Every group starts ticked, the controller off.
     for (QGroupBox* g : FGroups) connect(g, &QGroupBox::toggled, this, [this, g] { GroupToggled(g); });
     ControllerEnabledChanged();
+    // The layout sets the dialog's minimum now, not when the event loop first gets to it: the
+    // size the dialog stores at exit must not depend on whether it was laid out yet.
+    if (QLayout* l = QWidget::layout()) l->activate();
     resize(560, 520);
 }
 

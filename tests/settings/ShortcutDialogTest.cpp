@@ -369,6 +369,33 @@ TEST_F(ShortcutDialog, SavedValuesComeBack)
     EXPECT_EQ(second.AfterRestoreRun(), order);
 }
 
+// The size a dialog stores is the size it opens at: the same whether or not the event loop ran
+// between building it and quitting, for the default placement and a stored one below its minimum.
+TEST_F(ShortcutDialog, StoredSizeDoesNotDependOnTheEventLoop)
+{
+    auto storedSize = [](const TDialogShortcut& d) {
+        TMemIniFile ini;
+        d.Save(ini);
+        return std::to_string(ini.ReadInteger("DialogShortcut", "Width", 0)) + "x" +
+               std::to_string(ini.ReadInteger("DialogShortcut", "Height", 0));
+    };
+    TMemIniFile small;
+    small.SetText("[DialogShortcut]\nLeft=10\nTop=20\nWidth=300\nHeight=200\n");
+    for (const TMemIniFile* stored : std::initializer_list<const TMemIniFile*>{nullptr, &small}) {
+        SCOPED_TRACE(stored ? "stored 300x200" : "default placement");
+        TDialogShortcut d(Host, nullptr);
+        if (stored) {
+            EXPECT_TRUE(d.Restore(*stored).empty());
+        }
+        const std::string before = storedSize(d);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(storedSize(d), before);
+        EXPECT_GE(d.width(), d.minimumSizeHint().width());
+        EXPECT_GE(d.height(), d.minimumSizeHint().height());
+    }
+}
+
 // One value that cannot be read keeps its default; every other value still comes back.
 TEST_F(ShortcutDialog, UnreadableValuesKeepTheirDefaults)
 {
