@@ -947,6 +947,7 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
         {"Button_ClearSupPaint", "Developer: ClearSupPaintMap"},
         {"ButtonFixDryMaskMap", "Developer: AssignDryMaskFromMaskMapTch"},
         {"Button_CopyPing2Pong", "Developer: FixLastDab"},
+        {"Button_CleanFBHiddenColor", "Developer: CleanColorMaskedByFB", 1},
         {"Button_FixAggre", "Developer: SmoothenAggreMap 4", 1},
         {"Button_ToDamp", "Developer: RunDampPaintExchange"},
         {"Button_GenApartAllPasses", "Developer: GenerateAllPasses"},
