@@ -1594,6 +1594,8 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"CheckBox_ScissorFlow", holdsSame([&] { return flag(stepper.ScissorFlow); })},
         {"FrameSlider_FlowSimFreq", holds([&] { return double(stepper.FlowSimPeriod); }, whole)},
         {"CheckBox_BlurPassEnabled", holdsSame([&] { return flag(stepper.BlurKernel.Enabled); })},
+        {"FrBarSpinEdit_Blender_StepInTexel",
+         holds([&] { return double(s.Sim().PigmentBlender().Stroke2D.StepSizeInTexel); }, [](double v) { return std::nearbyint(v); })},
         // The brush's skeleton.
         {"CheckBox_NormalizeAngles", holdsSame([&] { return flag(head.Tufts->SkeletonSettings.NormalizeAngles); })},
         {"FrameSlider_Jump_Threshold", holdsSame([&] { return double(head.Tufts->SkeletonSettings.JumpThreshold); })},
@@ -1620,7 +1622,7 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"PageControlMain", "RestartProgram (the page comes back)"},
         {"rawUnit", "RestartProgram (the paper panel's unit comes back)"},
     };
-    // Rows that reach nothing yet, with the window they wait for.
+    // Rows that reach nothing yet, with the window they wait for, and rows with no consumer.
     std::set<std::string> waiting;
     {
         std::ifstream list(std::string(QUILLORA_TEST_SOURCE_DIR) + "/../src/params/SettingsWaiting.rows");
