@@ -1141,6 +1141,49 @@ TEST_F(SettingsWindow, TheSettlingRowsDecideWhetherNewPaintGlazesOverSettledPain
     EXPECT_GT(stacked - glazed, 0.25 * (stacked - under)) << "stacking keeps more of the new paint and the old";
 }
 
+// While the paper dries ("Dry", D) the wet paint flashes lighter by the Debug page's "Drying
+// Flash" amount; once the paper is dry the amount changes nothing.
+TEST_F(SettingsWindow, TheDryingFlashLightensTheWetPaintWhileThePaperDries)
+{
+    Settings->hide();  // the canvas shows whole
+    TPaintingSession& s = *Form->Session();
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    const int kept = Model().IntValue(TSettingId::sEasyWetnessLevel);
+    const double flash = Model().Value(TSettingId::sFrameSlider_Flash);
+    const TFinally keptBack{[&] {
+        Model().SetValue(TSettingId::sEasyWetnessLevel, kept);
+        Model().SetValue(TSettingId::sFrameSlider_Flash, flash);
+    }};
+    Model().SetValue(TSettingId::sEasyWetnessLevel, 10);  // a wet brush
+    const glm::vec2 paper = s.Sim().PaperSize();
+    ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.0f}, {0.3f * paper.x, 0.0f}, 24, 1));
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    const auto lightness = [&](const std::string& name) {
+        const QImage image = test::GrabImage(*Form->Canvas(), name);
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) sum += qGray(image.pixel(x, y));
+        return sum;
+    };
+    // How much lighter the canvas is with the whole flash than with none.
+    const auto flashLightens = [&](const std::string& when) {
+        Model().SetValue(TSettingId::sFrameSlider_Flash, 0);
+        const double none = lightness("drying-flash-none-" + when);
+        Model().SetValue(TSettingId::sFrameSlider_Flash, 1);
+        return lightness("drying-flash-whole-" + when) - none;
+    };
+    Form->Commands().Action("Action_DryPaper")->trigger();
+    ASSERT_TRUE(test::RunFrames(*Form, 1, false));
+    ASSERT_TRUE(s.Dryer().DryingInProgress());
+    const double drying = flashLightens("drying");
+    for (int i = 0; i < 1000 && s.Dryer().DryingInProgress(); ++i) ASSERT_TRUE(test::RunFrames(*Form, 1, false));
+    ASSERT_FALSE(s.Dryer().DryingInProgress());
+    const double dry = flashLightens("dry");
+    std::cerr << "the flash lightens the canvas by " << drying << " while drying, " << dry << " when dry\n";
+    EXPECT_GT(drying, 0.0);
+    EXPECT_LT(std::abs(dry), 0.05 * drying);
+}
+
 // The dot cursor: a dark dot with a light rim of the "Cursor Size" setting's size, centred on the
 // pointer over the canvas at every brush-details level but "None", gone at size 0 and when the
 // pointer leaves the canvas. Compared with the canvas at "None" (the brush hidden in both).
