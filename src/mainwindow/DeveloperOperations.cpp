@@ -67,6 +67,7 @@ const std::map<std::string, TOperation>& Operations()
              s.Paper().NegateColor(sim.TextureOp(), TActiveLayerMLPPSet{&sim.PaintMapSet(), &sim.LBMSet(), &sim.WetMaskSet(),
                                                                          &sim.DryPaintSet(), &sim.FlowMaskSet()});
          }},
+        {"CleanColorMaskedByFB", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().CleanColorMaskedByFB(true); }},
         {"AssignDryMaskFromMaskMapTch", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().AssignDryMaskFromMaskMapTch(); }},
         {"FixLastDab", [](TPaintingSession& s, const TDeveloperCall&) { s.Support().FixLastDab(); }},
         {"SmoothenAggreMap", [](TPaintingSession& s, const TDeveloperCall& c) { s.Sim().SmoothenAggreMap(IntArg(c, 0, 3)); }},

@@ -14,6 +14,8 @@ const std::vector<TDeveloperButton>& DeveloperButtons()
         {"Button_ClearSupPaint", "Clear SupPaint", "scExPanel_Debug", "ClearSupPaintMap", {}},
         {"ButtonFixDryMaskMap", "Mask max tch > DryMask.y", "scExPanel_Debug", "AssignDryMaskFromMaskMapTch", {}},
         {"Button_CopyPing2Pong", "CopyPing2Pong", "scExPanel_Debug", "FixLastDab", {}},
+        // The colour hidden under settled paint taken out of the wet paint (saves its own step).
+        {"Button_CleanFBHiddenColor", "Clean FB Hidden Color", "scExPanel_Debug", "CleanColorMaskedByFB", {}},
         {"Button_FixAggre", "Soften Aggre", "scExPanel_Debug_Paint_Sim", "SmoothenAggreMap", {sSpinEdit_FixAggrePassCount}, true},
         {"Button_ToDamp", "To Damp", "scExPanel_Debug_Paint_Sim", "RunDampPaintExchange", {}},
         {"Button_GenApartAllPasses", "Run all passes", "scExPanel_GenApart", "GenerateAllPasses", {}},

@@ -94,9 +94,10 @@ protected:
         Form->resize(760, 560);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr && Form->ScreenCaching() != nullptr; }, 30000));
-        // The painting is compared, so the brush over it is left out.
+        // The painting is compared, so the brush over it and the drying flash are left out.
         Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_TuftMesh_Visible, false);
         Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_Display_Handle, false);
+        Form->Session()->Settings().SetValue(TSettingId::sFrameSlider_Flash, 0);
         // The frames stop: the test paints the painting itself.
         Form->PushPauseGPU();
         QCoreApplication::processEvents();  // what was queued before the pause has run

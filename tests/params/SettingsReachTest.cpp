@@ -1,6 +1,6 @@
 // The row table against the program's sources: every setting is used by what it names (its id
 // appears in the code beside the table), or is listed in SettingsWaiting.rows as waiting for a
-// window still to come. The list only shrinks: a listed row that is now used fails too.
+// window still to come or as having no consumer. A listed row that is now used fails too.
 #include "params/SettingsTable.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +62,9 @@ const std::map<std::string, int> Windows{
     {"shortcut manager", 52}, {"network", 53}, {"cloud and welcome", 54}, {"devices", 55},
 };
 
+// A listed row that nothing is to read: shown and kept only.
+const std::string NoConsumer = "no consumer";
+
 // Rows of panels that exist whose use is still missing. Not waiting for anything: each is a
 // gap to close, and the list only shrinks.
 const std::set<std::string> NotReachedYet{};
@@ -103,8 +106,6 @@ const std::set<std::string> PanelOnly{
     "FormSettings/scExPanel_PremulAlpha", "FormSettings/scExPanel_Granulation", "FormSettings/scExPanel_Stamp2D",
     "FormSettings/scExPanel_PaintSettling", "FormSettings/scExPanel_FlowMask", "FormSettings/scExPanel_Import",
     "FormSettings/scExPanel_PaintLifting", "FormSettings/scExPanel_BrushPen",
-    // The brush pen's automatic pressure range: shown on its page and kept, read by nothing.
-    "FormSettings/FrBarSpinEdit_BrushPen_AutoPressure_min", "FormSettings/FrBarSpinEdit_BrushPen_AutoPressure_max",
     // The paper panels' sections, likewise.
     "FrPaperMat/scExPanel_Controls", "FrPaperMat/scExPanel_Tint", "FrPaperMat/scExPanel_Paper_Texture_Adv",
     "FrPaperMat/scExPanel_Boundary", "FrPaperMat/scExPanel_Edge", "FrPaperMat/scExPanel_Rendering",
@@ -120,8 +121,8 @@ TEST(SettingsReach, EveryRowIsUsedOrWaitsForANamedWindow)
         ASSERT_GE(row.size(), 3u);
         std::string window = row[2];
         for (std::size_t i = 3; i < row.size(); ++i) window += " " + row[i];
-        EXPECT_TRUE(Windows.contains(window)) << row[0] << "/" << row[1] << " waits for \"" << window
-                                              << "\", which no open issue builds";
+        EXPECT_TRUE(Windows.contains(window) || window == NoConsumer)
+            << row[0] << "/" << row[1] << " waits for \"" << window << "\", which no open issue builds";
         EXPECT_TRUE(FindSetting(row[0], row[1])) << row[0] << "/" << row[1] << " is no row of the table";
         waiting.emplace(row[0] + "/" + row[1], window);
     }

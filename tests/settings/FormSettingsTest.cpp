@@ -8,6 +8,7 @@
 #include "FormMainFixture.h"
 #include "foundation/Finally.h"
 #include "brush/BrushHead.h"
+#include "brush/Effectors.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"
 #include "engine/support/AlphaModeMan.h"
@@ -947,6 +948,7 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
         {"Button_ClearSupPaint", "Developer: ClearSupPaintMap"},
         {"ButtonFixDryMaskMap", "Developer: AssignDryMaskFromMaskMapTch"},
         {"Button_CopyPing2Pong", "Developer: FixLastDab"},
+        {"Button_CleanFBHiddenColor", "Developer: CleanColorMaskedByFB", 1},
         {"Button_FixAggre", "Developer: SmoothenAggreMap 4", 1},
         {"Button_ToDamp", "Developer: RunDampPaintExchange"},
         {"Button_GenApartAllPasses", "Developer: GenerateAllPasses"},
@@ -1137,6 +1139,49 @@ TEST_F(SettingsWindow, TheSettlingRowsDecideWhetherNewPaintGlazesOverSettledPain
     std::cerr << "settled before " << under << ", glazed " << glazed << ", stacked " << stacked << "\n";
     ASSERT_GT(stacked, under) << "the wet stroke settled";
     EXPECT_GT(stacked - glazed, 0.25 * (stacked - under)) << "stacking keeps more of the new paint and the old";
+}
+
+// While the paper dries ("Dry", D) the wet paint flashes lighter by the Debug page's "Drying
+// Flash" amount; once the paper is dry the amount changes nothing.
+TEST_F(SettingsWindow, TheDryingFlashLightensTheWetPaintWhileThePaperDries)
+{
+    Settings->hide();  // the canvas shows whole
+    TPaintingSession& s = *Form->Session();
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    const int kept = Model().IntValue(TSettingId::sEasyWetnessLevel);
+    const double flash = Model().Value(TSettingId::sFrameSlider_Flash);
+    const TFinally keptBack{[&] {
+        Model().SetValue(TSettingId::sEasyWetnessLevel, kept);
+        Model().SetValue(TSettingId::sFrameSlider_Flash, flash);
+    }};
+    Model().SetValue(TSettingId::sEasyWetnessLevel, 10);  // a wet brush
+    const glm::vec2 paper = s.Sim().PaperSize();
+    ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.0f}, {0.3f * paper.x, 0.0f}, 24, 1));
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    const auto lightness = [&](const std::string& name) {
+        const QImage image = test::GrabImage(*Form->Canvas(), name);
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) sum += qGray(image.pixel(x, y));
+        return sum;
+    };
+    // How much lighter the canvas is with the whole flash than with none.
+    const auto flashLightens = [&](const std::string& when) {
+        Model().SetValue(TSettingId::sFrameSlider_Flash, 0);
+        const double none = lightness("drying-flash-none-" + when);
+        Model().SetValue(TSettingId::sFrameSlider_Flash, 1);
+        return lightness("drying-flash-whole-" + when) - none;
+    };
+    Form->Commands().Action("Action_DryPaper")->trigger();
+    ASSERT_TRUE(test::RunFrames(*Form, 1, false));
+    ASSERT_TRUE(s.Dryer().DryingInProgress());
+    const double drying = flashLightens("drying");
+    for (int i = 0; i < 1000 && s.Dryer().DryingInProgress(); ++i) ASSERT_TRUE(test::RunFrames(*Form, 1, false));
+    ASSERT_FALSE(s.Dryer().DryingInProgress());
+    const double dry = flashLightens("dry");
+    std::cerr << "the flash lightens the canvas by " << drying << " while drying, " << dry << " when dry\n";
+    EXPECT_GT(drying, 0.0);
+    EXPECT_LT(std::abs(dry), 0.05 * drying);
 }
 
 // The dot cursor: a dark dot with a light rim of the "Cursor Size" setting's size, centred on the
@@ -1593,6 +1638,8 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"CheckBox_ScissorFlow", holdsSame([&] { return flag(stepper.ScissorFlow); })},
         {"FrameSlider_FlowSimFreq", holds([&] { return double(stepper.FlowSimPeriod); }, whole)},
         {"CheckBox_BlurPassEnabled", holdsSame([&] { return flag(stepper.BlurKernel.Enabled); })},
+        {"FrBarSpinEdit_Blender_StepInTexel",
+         holds([&] { return double(s.Sim().PigmentBlender().Stroke2D.StepSizeInTexel); }, [](double v) { return std::nearbyint(v); })},
         // The brush's skeleton.
         {"CheckBox_NormalizeAngles", holdsSame([&] { return flag(head.Tufts->SkeletonSettings.NormalizeAngles); })},
         {"FrameSlider_Jump_Threshold", holdsSame([&] { return double(head.Tufts->SkeletonSettings.JumpThreshold); })},
@@ -1619,7 +1666,7 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"PageControlMain", "RestartProgram (the page comes back)"},
         {"rawUnit", "RestartProgram (the paper panel's unit comes back)"},
     };
-    // Rows that reach nothing yet, with the window they wait for.
+    // Rows that reach nothing yet, with the window they wait for, and rows with no consumer.
     std::set<std::string> waiting;
     {
         std::ifstream list(std::string(QUILLORA_TEST_SOURCE_DIR) + "/../src/params/SettingsWaiting.rows");
@@ -1703,6 +1750,416 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         }
     EXPECT_TRUE(asked.empty() || asked == QStringList{"Confirmation"}) << asked.join(", ").toStdString();
     Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, beta);
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// Every row the window leaves to its readers is read by them while they work. The rows come from
+// the table, so a new read row without a case here fails. Each work runs once with the model's
+// read log on, and every row of that work must show in it: the wet step (frames over wet paint),
+// a stroke, the settle, the lift, the flow mask's step, a save, the pointer over the canvas, the
+// debug views, and the developer buttons that take their values as they run.
+TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
+{
+    ShowWindow();
+    ASSERT_TRUE(test::RunFrames(*Form, 2, false));
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    TPaintingSession& s = *Form->Session();
+    const glm::vec2 paper = s.Sim().PaperSize();
+    const auto frames = [&] { ASSERT_TRUE(test::RunFrames(*Form, 3, false)); };
+    const auto stroke = [&] {
+        ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.0f}, {0.3f * paper.x, 0.0f}, 12, 1));
+    };
+    const auto ready = [&] { ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); })); };
+    const auto action = [&](const char* name) {
+        return [&, name] {
+            ready();
+            Form->Commands().Action(name)->trigger();
+        };
+    };
+    const auto click = [&](const char* button) {
+        return [this, button] {
+            auto* b = Settings->findChild<QPushButton*>(button);
+            ASSERT_TRUE(b) << button;
+            b->click();
+        };
+    };
+    // With a row set for the work's length.
+    const auto with = [&](TSettingId id, double v, std::function<void()> work) {
+        return [&, id, v, work] {
+            const double was = Model().Value(id);
+            Model().SetValue(id, v);
+            work();
+            Model().SetValue(id, was);
+        };
+    };
+    QTemporaryDir saves;
+    const auto save = [&] {
+        TMainCommands& commands = Form->Commands();
+        const auto chooser = std::exchange(commands.ChooseSaveFileName, [&](const std::string&, const std::string&) {
+            return saves.filePath("read.qaw").toStdString();
+        });
+        const TFinally restore{[&] { commands.ChooseSaveFileName = chooser; }};
+        commands.SaveArtworkCommand(false, true, false);
+        commands.WaitForSave();
+        EXPECT_TRUE(QFileInfo::exists(saves.filePath("read.qaw")));
+    };
+    // The pointer over the canvas, the brush not fading out meanwhile ("Auto hide" off: its
+    // fade follows the clock).
+    const auto pointer = [&] {
+        QTest::mouseMove(Form->Canvas(), Form->GetCursorPosFromScenePos({0.0f, 0.0f}).toPoint());
+        with(TSettingId::sCheckBox_Brush_AutoHide, 0, frames)();
+        EXPECT_GT(Form->Display().BrushOpacity(), 0.0f) << "the brush shows";
+    };
+    // Each work: what runs before the read log starts, what runs in it, and what puts things
+    // back after it stops.
+    struct TWork {
+        std::function<void()> Before, During, After = {};
+    };
+    using I = TSettingId;
+    // A wet brush (easy level 10), whatever wetness earlier tests left it with.
+    const auto wetStroke = with(I::sEasyWetnessLevel, 10, stroke);
+    const auto convertToRGB = [&] {
+        ready();
+        click("ButtonConvertToRGB")();
+    };
+    // "Rubber" (G) cycles the pigment adjuster's modes round to off; "Pusher" toggles.
+    const auto adjusterStroke = [&] {
+        QAction* rubber = Form->Commands().Action("Action_Cycle_Pigment_Adjuster");
+        rubber->trigger();
+        ASSERT_NE(s.Head().PigmentAdjusterMode(), TPigmentAdjusterMode::paOff);
+        const TFinally off{[&] {
+            for (int i = 0; i < 4 && s.Head().PigmentAdjusterMode() != TPigmentAdjusterMode::paOff; ++i) rubber->trigger();
+        }};
+        stroke();
+        frames();
+    };
+    const auto pusherStroke = [&] {
+        // Its hint asks whether to rewet the strokes first: no.
+        TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Buttons.contains("No, thanks") ? QString("No, thanks") : q.Default; });
+        const TFinally noAnswers{[] { TModalAnswerer::SetHandler({}); }};
+        QAction* pusher = Form->Commands().Action("Action_Toggle_Pusher");
+        pusher->trigger();
+        ASSERT_TRUE(s.Head().PusherMode());
+        const TFinally off{[&] { pusher->trigger(); }};
+        stroke();
+    };
+    // Frames until the simulation has stepped past a wet-mask sync (a frame need not step).
+    const auto wetSteps = [&] {
+        TSimStepper& stepper = s.Sim().Stepper();
+        const int until = stepper.StepCount + stepper.WetMaskSyncPeriod + 2;
+        for (int i = 0; i < 100 && stepper.StepCount < until; ++i) ASSERT_TRUE(test::RunFrames(*Form, 1, false));
+        EXPECT_GE(stepper.StepCount, until);
+    };
+    // The brush drawn outlined, its lit surface inside: the brush look set to it, then the
+    // level's look again.
+    const auto outlinedBrush = [&] {
+        Model().SetItemIndex(I::sComboBoxEx_Brush_Visual, 1);
+        Model().SetItemIndex(I::sComboBoxEx_Brush_Visual, 0);
+        ASSERT_EQ(Form->Display().BrushVisualShader(), TBrushShader::bsOutlined);
+        pointer();
+        const int level = Model().ItemIndex(I::sComboBox_BrushDetails);
+        Model().SetItemIndex(I::sComboBox_BrushDetails, level == 0 ? 1 : 0);
+        Model().SetItemIndex(I::sComboBox_BrushDetails, level);
+    };
+    // A layer added, and merged down again.
+    int layers = 0;
+    const auto addLayer = [&] {
+        ready();
+        layers = s.Layers().Count();
+        action("Action_LayerAdd")();
+        ASSERT_EQ(s.Layers().Count(), layers + 1);
+        // The upper layer active ("Cycle Layers", L), so there is one below it to merge into.
+        for (int i = 0; i < layers + 1 && s.Layers().ActiveLayerIndex() + 1 >= s.Layers().Count(); ++i)
+            action("ActionLayerCycle")();
+        ASSERT_LT(s.Layers().ActiveLayerIndex() + 1, s.Layers().Count());
+    };
+    const auto mergeLayers = [&] {
+        const int steps = s.Undo().UndoCount();
+        action("Action_Layer_Merge")();
+        EXPECT_EQ(s.Undo().UndoCount(), std::min(steps + 1, s.Undo().LevelOfUndo())) << "merged";
+    };
+    // The emptied upper layer deleted.
+    const auto deleteLayer = [&] {
+        TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Buttons.contains("Yes") ? QString("Yes") : q.Default; });
+        const TFinally noAnswers{[] { TModalAnswerer::SetHandler({}); }};
+        action("Action_LayerDelete")();
+        EXPECT_TRUE(WaitUntil([&] { return s.Layers().Count() == layers; }));
+    };
+    const std::vector<std::pair<std::string, TWork>> works = {
+        {"stroke", {{}, stroke}},
+        {"wet stroke", {{}, wetStroke}},
+        {"wet step", {wetStroke, wetSteps}},
+        {"settle", {stroke, action("Action_SettlePaint")}},
+        {"lift", {stroke, action("Action_LiftPaint")}},
+        {"flow mask", {{}, with(I::sCheckBox_FlowMask_Enabled, 1, [&] { stroke(); frames(); })}},
+        {"save", {{}, save}},
+        {"pointer move", {{}, pointer}},
+        {"dry", {wetStroke, [&] { action("Action_DryPaper")(); frames(); }}},
+        {"rubber", {{}, adjusterStroke}},
+        {"pusher", {{}, pusherStroke}},
+        // The settled paint drawn another way than the default's.
+        {"bicubic settled paint", {{}, with(I::sComboBox_SettledPaintRenderMode, 0, frames)}},
+        {"checker", {{}, with(I::sscGPSwitch_DisplayChecker, 1, frames)}},
+        {"wet area shown", {wetStroke, with(I::sSpdBtn_WetArea_Show, 1, frames)}},
+        {"texture inspector", {{}, with(I::sComboBox_Debug_Texture_Show_Channel, 1, frames)}},
+        {"paper debug view", {{}, with(I::sComboBox_Debug_Paper_Vis, 1, with(I::sCheckBox_useBiasScale, 1, frames))}},
+        {"outlined brush", {{}, outlinedBrush}},
+        // A wetness step shows the brush's loading beside it for a while.
+        {"wetness step", {{}, [&] { action("Action_Wetness_More")(); frames(); }, action("Action_Wetness_Less")}},
+        {"merge layers", {addLayer, mergeLayers, deleteLayer}},
+        {"stain", {{}, with(I::sFrameImageSlider_Stain_fr_Bottom, 0.5, [&] { wetStroke(); frames(); })}},
+        {"settle with FB remap", {stroke, with(I::sCheckBox_SP_FB_Remap, 1, action("Action_SettlePaint"))}},
+        {"stroke with ws override", {{}, with(I::sCheckBox_ws_override, 1, stroke)}},
+        {"Soften Aggre", {{}, click("Button_FixAggre")}},
+        {"To Damp", {{}, click("Button_ToDamp")}},
+        {"Clean FB Hidden Color", {stroke, click("Button_CleanFBHiddenColor")}},
+        {"Mask max tch", {{}, click("ButtonFixDryMaskMap")}},
+        {"Pad", {{}, click("Button_FlowMask_Pad")}},
+        {"Gen Apart", {{}, click("Button_GenerateApart")}},
+        {"Gen Apart with remap", {{}, with(I::sCheckBox_GenApart_Remap, 1, click("Button_GenerateApart"))}},
+        {"Run all passes", {{}, click("Button_GenApartAllPasses")}},
+        {"Run P1", {{}, click("Button_GenApart_RunPass4")}},
+        {"Blur Run", {{}, click("Button18")}},
+        {"Set Apart", {{}, click("Button_Convert_Apart")}},
+        {"Convert to RGBA", {convertToRGB, click("ButtonConvertToRGBA")}},
+        {"Gen Flow Pattern", {{}, click("Button_GenFlowPattern")}},
+        {"Gen Gaussian", {{}, click("Button_GenGuassian")}},
+    };
+    std::map<std::string, std::set<TSettingId>> readIn;
+    for (const auto& [name, work] : works) {
+        SCOPED_TRACE(name);
+        if (work.Before) {
+            ASSERT_NO_FATAL_FAILURE(work.Before());
+        }
+        Model().StartReadLog();
+        work.During();
+        const std::vector<TSettingId> read = Model().StopReadLog();
+        readIn[name].insert(read.begin(), read.end());
+        if (work.After) {
+            ASSERT_NO_FATAL_FAILURE(work.After());
+        }
+    }
+    // The work each row is read in.
+    const std::map<std::string_view, std::string_view> readBy = {
+        // The simulation step, while the paper is wet.
+        {"BMDSpinEdit_Fix_mx_rho_Max", "wet step"},
+        {"BMDSpinEdit_Fix_mx_rho_thres", "wet step"},
+        {"CheckBox_PatchEdgeColor", "wet step"},
+        {"CheckBox_SoftenAggreAfterStroke", "wet step"},
+        {"CheckBox_Stripe_Footprint_Center", "wet step"},
+        {"CheckBox_ws_override", "wet step"},
+        {"FrBarSpinEdit_AggreSoften_Thres", "wet step"},
+        {"FrBarSpinEdit_DryUpStrokeMaskingThress", "wet step"},
+        {"FrBarSpinEdit_RemoveLaidPureWaterSpread", "wet step"},
+        {"FrameSlider_Aggre_Update_Frequency", "wet step"},
+        {"FrameSlider_Blur_Wetness_Thres", "wet step"},
+        {"FrameSlider_Pusher_Deg", "wet step"},
+        {"FrameSlider_Stripe_Pos_Lerp", "wet step"},
+        {"FrameSlider_WetMask_Sync_F0_Multiplier", "wet step"},
+        {"FrameSlider_WetMask_Sync_Thres", "wet step"},
+        {"SpinEdit_PatchIndex", "wet step"},
+        // The picture drawn: the settled paint's passes and the composite.
+        {"CheckBox_ApplyPaperTex", "wet step"},
+        {"CheckBox_FlowVector_Normalized", "wet step"},
+        {"CheckBox_OneMoreBacking", "wet step"},
+        {"CheckBox_Vexel_B", "wet step"},
+        {"CheckBox_Vexel_DiamondSampling", "wet step"},
+        {"CheckBox_Vexel_L", "wet step"},
+        {"CheckBox_Vexel_O", "wet step"},
+        {"CheckBox_Vexel_R", "wet step"},
+        {"CheckBox_Vexel_T", "wet step"},
+        {"CheckBox_Vexel_V4_5_BlendEnabled", "wet step"},
+        {"ComboBox_Debug_Granulation", "wet step"},
+        {"ComboBox_Granulation_AlphaMode", "wet step"},
+        {"ComboBox_SettledPaintRenderMode", "wet step"},
+        {"ComboBox_SettledPaintRenderMode2", "wet step"},
+        {"FrBarSpinEditSettleKnob0", "wet step"},
+        {"FrBarSpinEditSettleKnob1_vexel5", "wet step"},
+        {"FrBarSpinEditSettleKnob2_Vexel5", "wet step"},
+        {"FrBarSpinEditSettleKnob3", "wet step"},
+        {"FrBarSpinEdit_Granulation_Debug_ClampThres", "wet step"},
+        {"FrBarSpinEdit_Granulation_Mode", "wet step"},
+        {"FrBarSpinEdit_SP_Apart", "wet step"},
+        {"FrBarSpinEdit_SP_wetDryTransit", "wet step"},
+        {"FrBarSpinEdit_Vexel45_Blend", "wet step"},
+        {"FrBarSpinEdit_Vexel_central_mask", "wet step"},
+        {"FrameSlider_Graininess", "wet step"},
+        {"FrameSlider_NewRender_ColorDiffThres", "wet step"},
+        {"FrameSlider_Softness", "wet step"},
+        {"FrameSlider_wetDarkening", "wet step"},
+        {"FrBarSpinEditSettleKnob1", "bicubic settled paint"},
+        {"FrBarSpinEditSettleKnob2", "bicubic settled paint"},
+        {"CheckBox_FullPageGranulation", "checker"},
+        {"scGPSwitch_DisplayChecker", "checker"},
+        {"CheckBox_WetAreaVis_combine", "wet area shown"},
+        {"FrameSlider_WetVisThres", "wet area shown"},
+        {"FrameSlider_WetVisWeight", "wet area shown"},
+        {"FrameSlider_Flash", "dry"},
+        {"ComboBox_Debug_Texture_Show_Channel", "texture inspector"},
+        {"CheckBox_UseSpecialVis", "texture inspector"},
+        {"CheckBox_UseSpecialVis_Negate", "texture inspector"},
+        {"CheckBox_Vis_Tex_Interpolate", "texture inspector"},
+        {"CheckBox_useBiasScale", "paper debug view"},
+        {"SpinEdit_vis_bias", "paper debug view"},
+        {"SpinEdit_vis_scale", "paper debug view"},
+        // The brush over the canvas.
+        {"CheckBox_Brush_Vis_Checker", "pointer move"},
+        {"CheckBox_TuftMesh_Visible", "pointer move"},
+        {"FrBarSpinEdit_alpha", "wetness step"},
+        {"CheckBox_Brush_Vis_Tex", "outlined brush"},
+        // The stroke's own steps.
+        {"CheckBox_Link_Mesh", "stroke"},
+        {"CheckBox_MultiPass_FB", "stroke"},
+        {"CheckBox_MultiPass_Footprint", "stroke"},
+        {"CheckBox_Scissoring", "stroke"},
+        {"CheckBox_Tuft_Mesh", "stroke"},
+        {"FrBarSpinEdit_Apart_Scale", "stroke"},
+        {"FrBarSpinEdit_Apart_Scale_forStripe", "stroke"},
+        {"FrameSlider_FPSMod", "stroke"},
+        {"FrameSlider_FPSMod_PressMod", "stroke"},
+        {"FrameSlider_ws_Override", "stroke with ws override"},
+        {"FrameSlider_Stain_DryMask_Thres", "stain"},
+        {"FrameSlider_Stain_Src_Multiplier", "stain"},
+        // The pigment adjuster's strokes lay little water: they decide on the dry mask's update.
+        {"CheckBoxAlwaysUpdateDryMask", "rubber"},
+        {"FrameSlider_Rubber_Degree", "rubber"},
+        {"FrameSlider_Rubber_Lerp", "rubber"},
+        {"FrameSlider_rubber_Sync_Freq", "rubber"},
+        {"CheckBox_PusherUpdatesAggre", "pusher"},
+        // Settling, lifting, merging.
+        {"CheckBox_ClearFBOnSettlingWetPaint", "settle"},
+        {"CheckBox_onSettling_DryMaskFill", "settle"},
+        {"CheckBox_SP_AlphaFix", "settle"},
+        {"CheckBox_SP_AlphaFix_thinOnly", "settle"},
+        {"CheckBox_SP_FB_Remap", "settle"},
+        {"FrBarSpinEdit_ClearFB_onsettlingWetPaint_Thres", "settle"},
+        {"FrBarSpinEdit_FB_reduce_multiplier_bottom", "settle"},
+        {"FrBarSpinEdit_FB_reduce_multiplier_top", "settle"},
+        {"FrBarSpinEdit_SP_Patch_Remap0", "settle"},
+        {"FrBarSpinEdit_SP_Patch_Remap1", "settle"},
+        {"FrBarSpinEdit_SP_SettleThre0", "settle"},
+        {"FrBarSpinEdit_SP_SettleThre1", "settle"},
+        {"FrBarSpinEdit_SP_SettleThre2", "settle"},
+        {"FrBarSpinEdit_SP_WetRange", "settle"},
+        {"FrBarSpinEdit_SP_WetThres", "settle"},
+        {"FrBarSpinEdit_SP_FB_Remap0", "settle with FB remap"},
+        {"FrBarSpinEdit_SP_FB_Remap1", "settle with FB remap"},
+        {"FrBarSpinEdit_FB_reduce_multiplier_LayerMerge", "merge layers"},
+        // The flow mask's step.
+        {"ComboBox_FlowMaskVelocityMode", "flow mask"},
+        {"FrBarSpinEdit_FlowMaskDiffuseMul", "flow mask"},
+        {"FrBarSpinEdit_FlowMaskDissipateRate", "flow mask"},
+        {"FrBarSpinEdit_FlowMaskVelDeltaMul", "flow mask"},
+        {"FrBarSpinEdit_FlowMaskVelMapTCScale", "flow mask"},
+        {"FrBarSpinEdit_FlowMask_SrcStrength", "flow mask"},
+        {"FrBarSpinEdit_FlowMask_VelMapRemapScaleX", "flow mask"},
+        {"FrBarSpinEdit_FlowMask_VelMapRemapScaleY", "flow mask"},
+        {"FrBarSpinEdit_FlowMask_VelMapRemapShiftX", "flow mask"},
+        {"FrBarSpinEdit_FlowMask_VelMapRemapShiftY", "flow mask"},
+        // A save.
+        {"CheckBox_ExchangeFormat", "save"},
+        // The developer buttons.
+        {"SpinEdit_FixAggrePassCount", "Soften Aggre"},
+        {"FrBarSpinEdit_ToDampDeg", "To Damp"},
+        {"FrBarSpinEdit_ToDampWetThres", "To Damp"},
+        {"CheckBox_CleanColorDebug", "Clean FB Hidden Color"},
+        {"FrBarSpinEdit_CleanFBApart", "Clean FB Hidden Color"},
+        {"FrBarSpinEdit_CleanFBHiddenColorT0", "Clean FB Hidden Color"},
+        {"FrBarSpinEdit_CleanFBHiddenColorT1", "Clean FB Hidden Color"},
+        {"FrBarSpinEdit_CleanFBHiddenColorWetThres", "Clean FB Hidden Color"},
+        {"FrBarSpinEdit_CleanFBLOD", "Clean FB Hidden Color"},
+        {"FrameSlider_Fill_Thres", "Mask max tch"},
+        {"FrameSlider_Fill_Thres2", "Mask max tch"},
+        {"FrBarSpinEdit_FlowMask_PadCount", "Pad"},
+        {"FrBarSpinEdit_GenApartPass", "Gen Apart"},
+        {"CheckBox_GenApart_Remap", "Gen Apart"},
+        {"ComboBox_GenApart_Edge_Mode", "Gen Apart"},
+        {"FrBarSpinEdit_GenApart_BlurClamp", "Gen Apart"},
+        {"FrBarSpinEdit_GenApart_BlurDirCount", "Gen Apart"},
+        {"FrBarSpinEdit_GenApart_BlurQual", "Gen Apart"},
+        {"FrBarSpinEdit_GenApart_BlurSize", "Gen Apart"},
+        {"FrBarSpinEdit_GenApart_Mask_Range0_p2", "Gen Apart"},
+        {"FrBarSpinEdit_GenApart_Mask_Range1_p2", "Gen Apart"},
+        {"FrBarSpinEdit_GenApart_Remap0", "Gen Apart"},
+        {"FrBarSpinEdit_GenApart_Thres0", "Gen Apart"},
+        {"FrBarSpinEdit_GenApart_Thres1", "Gen Apart"},
+        {"FrBarSpinEdit_GenApart_laplace_mul", "Gen Apart"},
+        {"FrBarSpinEdit_GenApart_Remap1", "Gen Apart with remap"},
+        {"FrBarSpinEdit_GenApart_Mask_Range0", "Run P1"},
+        {"FrBarSpinEdit_GenApart_Mask_Range1", "Run P1"},
+        {"CheckBox_GenApart_Blur_AutoUpdate_Edge", "Blur Run"},
+        {"ComboBox_GenApart_Blur_Mode", "Blur Run"},
+        {"FrBarSpinEdit_ApartDefaultValue1", "Set Apart"},
+        {"FrBarSpinEdit_ConvertRGBA_Opaque", "Convert to RGBA"},
+        {"FrBarSpinEdit_FallOffP0", "Gen Gaussian"},
+        {"FrBarSpinEdit_FallOffP1", "Gen Gaussian"},
+    };
+    // Rows an every-setting observer takes when they change (the object keeps its copy): what it
+    // holds for the model's value.
+    TBrushHead& head = s.Head();
+    const std::map<std::string_view, std::pair<std::function<double()>, std::function<double(double)>>> takenOnChange = {
+        {"FrameSlider_Stripe_Mul", {[&] { return double(head.StripeMul); }, [](double v) { return v; }}},
+        {"FrameSlider_Stripe_Thres_Low", {[&] { return double(head.StripeThresLow); }, [](double v) { return v; }}},
+        {"FrameSlider_Stripe_Thres_Up", {[&] { return double(head.StripeThresUp); }, [](double v) { return v; }}},
+    };
+    // Rows whose reader a test of its own drives, and where.
+    const std::map<std::string_view, std::string_view> ownTest = {
+        {"FrBarSpinEdit_Stamp2D_Scaling", "StampProgram.TheBrushTypeSwitchesBetweenTuftsAndTheStampsSquare (the program binds the stamp)"},
+    };
+    // A row no work here reads: the checker's shift, read by the uncached paint view program,
+    // which the screen never draws with (its view caches keep their own programs in every
+    // render mode).
+    const std::set<std::string_view> unread = {"CheckBox_CheckerBoard_Shifting"};
+    // Rows that wait for work or have no consumer (SettingsWaiting.rows).
+    std::set<std::string> waiting;
+    {
+        std::ifstream list(std::string(QUILLORA_TEST_SOURCE_DIR) + "/../src/params/SettingsWaiting.rows");
+        ASSERT_TRUE(list) << "the waiting list";
+        for (std::string line; std::getline(list, line);) {
+            std::istringstream words(line);
+            std::string form, control;
+            if (line.empty() || line[0] == '#' || !(words >> form >> control) || form != "FormSettings") continue;
+            waiting.insert(control);
+        }
+    }
+    std::set<std::string, std::less<>> visited;
+    for (const TSettingsPageSection& section : SettingsWindowPages())
+        for (const TSettingsPageControl& c : section.Controls) {
+            const TSettingInfo& row = SettingInfo(c.Id);
+            if (row.Use != TSettingUse::suReadEachUse) continue;
+            const std::string name(row.Control);
+            SCOPED_TRACE(name);
+            if (takenOnChange.contains(name)) visited.insert(name);
+            if (waiting.contains(name) || unread.contains(std::string_view(name)) || ownTest.contains(std::string_view(name))) {
+                EXPECT_FALSE(readBy.contains(name) || takenOnChange.contains(name)) << "waits, yet has a case";
+                continue;
+            }
+            if (const auto taken = takenOnChange.find(name); taken != takenOnChange.end()) {
+                const auto& [held, expected] = taken->second;
+                EXPECT_FALSE(readBy.contains(name)) << "checked twice";
+                const double before = Model().Value(c.Id);
+                for (double v : {row.Min, row.Max, before}) {
+                    Model().SetValue(c.Id, v);
+                    EXPECT_FLOAT_EQ(float(held()), float(expected(Model().Value(c.Id)))) << v;
+                }
+                continue;
+            }
+            visited.insert(name);
+            std::string seen;
+            for (const auto& [work, read] : readIn)
+                if (read.contains(c.Id)) seen += (seen.empty() ? "" : ", ") + work;
+            const auto at = readBy.find(name);
+            if (at == readBy.end()) {
+                ADD_FAILURE() << name << ": a read row with no case; read in: " << seen;
+                continue;
+            }
+            EXPECT_TRUE(readIn[std::string(at->second)].contains(c.Id)) << name << " not read in " << at->second << "; read in: " << seen;
+        }
+    for (const auto& [name, work] : readBy) EXPECT_TRUE(visited.contains(name)) << name << " is no read row of the window";
+    for (const auto& [name, taken] : takenOnChange) EXPECT_TRUE(visited.contains(name)) << name << " is no read row of the window";
     Settings->SetUserLevel(0);
     Settings->SetDevModeEnabled(false);
 }

@@ -432,7 +432,7 @@ void TPaintDisplay::ShPaintVisApply(TGLSLShader& sh)
     }
     Bind(sh, "tD0", &FSim.LBMSet().Read("Dist0Map"));
     ApplyPaperTint(sh, DebugVisMode == 0);
-    sh.SetUniform("uFlash", DryingFlash(FSettings, DryingInProgress, WetDarkeningDisabled));
+    sh.SetUniform("uFlash", DryingFlash(FSettings, FSim.Engine().DryingFlashOn(), WetDarkeningDisabled));
     sh.SetUniform("uLayerAlphas", glm::vec2(GetLayerAlpha(1), GetLayerAlpha(2)));
     ApplyBaseColorDisplay(sh, false);
     sh.SetUniform("uSnapDown", SnapDown ? 1 : 0);
@@ -617,7 +617,7 @@ void TPaintDisplay::ShCacheCompositeExApply(TGLSLShader& sh)
 {
     CompositeCommon(sh, true, false);
     sh.SetUniform("uCheckerScale", CheckerScaleValue);
-    sh.SetUniform("uFlash", DryingFlash(FSettings, DryingInProgress, WetDarkeningDisabled));
+    sh.SetUniform("uFlash", DryingFlash(FSettings, FSim.Engine().DryingFlashOn(), WetDarkeningDisabled));
     float wetAreaMode = WetAreaVisOn ? 1.0f : 0.0f;
     if (EraserErasing && FSettings.Checked(sCheckBox_Show_Hint_Eraser_Residue) != ShiftPressed) wetAreaMode = 2.0f;
     sh.SetUniform("uWetAreaMode", wetAreaMode);

@@ -89,7 +89,6 @@ public:
     int DebugVisMode = 0;
     bool WetAreaVisOn = false, GenThumbnail = false, SnapshotPreviewNeedAlpha = false;
     bool IsExportingPaperLayer = false, WetDarkeningDisabled = false, SnapDown = false, SnapDownSnapped = false;
-    bool DryingInProgress = false;
     glm::vec3 CalliColorRGB{0.0f};
     float DPIScale = 1.0f;
     bool ActivePaintVisible = true, SettledPaintVisible = true;

@@ -17,6 +17,7 @@
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/display/PaintDisplay.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/sim/PigmentBlender.h"
 #include "engine/sim/SimStepper.h"
 #include "engine/support/GPURecovery.h"
 #include "engine/support/PaperDryer.h"
@@ -124,6 +125,7 @@ struct TPaintingSession::TImpl {
     {
         for (TSettingId id : PaperRows) ApplyPaperRow(id, Model.Value(id));
         Sim.Stepper().SetSingleFrameProgress(Model.Checked(sCheckBox_singleFrameProgress));
+        Sim.PigmentBlender().Stroke2D.SetStepSizeInTexel(Model.IntValue(sFrBarSpinEdit_Blender_StepInTexel));
         Paper.Absorbance = Model.ValueF(sFrameImageSlider_Absorbance);
         PaperRowsToken = Model.Subscribe(
             [this](TSettingId id, double value) {
@@ -136,6 +138,8 @@ struct TPaintingSession::TImpl {
                 else if (Head && TBrushHead::IsWindowBrushSetting(id)) Head->ApplySettings(Model);
                 if (id == sFrameSlider_VeryEasyWetness && Head) Head->VeryEasyWetness.SetVeryEasyWetness(float(value));
                 if (id == sCheckBox_singleFrameProgress) Sim.Stepper().SetSingleFrameProgress(value != 0.0);
+                // The pigment blender's stroke steps this many texels.
+                if (id == sFrBarSpinEdit_Blender_StepInTexel) Sim.PigmentBlender().Stroke2D.SetStepSizeInTexel(Model.IntValue(id));
                 if (!PaperRowsFollowArtwork && ApplyPaperRow(id, value) && Display)
                     Engine.Host().MarkAllCachesDirtyByContent();
                 if (IsStreakRow(id)) UpdateStreakFactors();
