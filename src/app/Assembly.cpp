@@ -317,6 +317,7 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              FMainWindow->Stored().OnPaintingReady = [this] {
                  BindEffectors();
                  FSettings->Replay();
+                 FTrace->Mark("stored settings handed on");
                  if (FFirstRun)
                      if (auto* settings = dynamic_cast<TFormSettings*>(FMainWindow->Commands().Hooks.Settings))
                          settings->StartWithoutSettingsFile();

@@ -71,9 +71,15 @@ public:
 
     void MakePanels(TFormMain& window) override
     {
+        // Each window's making is a line of the start-up's trace.
+        auto made = [&window](const char* step) {
+            if (window.OnStartupStep) window.OnStartupStep(step);
+        };
         if (FPanels.Colors && !window.Tools().ColorPanel()) MakeColorPanel(window);
         if (FPanels.Brush && !window.Tools().BrushPanel()) MakeBrushPanel(window);
+        made("colour and brush windows made");
         if (FPanels.Settings && !dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) MakeSettingsWindow(window);
+        made("settings window made");
         // The layers window, which holds the overlay and underlay picture panels too.
         if (!window.Tools().LayersPanel()) MakeLayersPanel(window);
         // The paper operations window starts hidden (F4), so every window has it.
@@ -83,7 +89,9 @@ public:
         if (!window.Tools().OilPaintPanel()) window.Tools().CreateOilPaintPanel();  // View > Oil Paint
         if (!window.findChild<QObject*>("FullScreenWatch", Qt::FindDirectChildrenOnly)) InstallFullScreenRemind(window);
         InstallHUDPads(window);  // the settings window's two pad toggles
+        made("layers, paper operations, navigator, effects and oil paint windows made");
         if (auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) AttachPanelsToSettings(window, *settings);
+        made("paper material window made, panels joined to the settings window");
     }
 
     bool Whole() const override { return FPanels.AsProgram && FPanels.Colors && FPanels.Brush && FPanels.Settings; }

@@ -163,7 +163,11 @@ TEST_F(StartupBinary, DebugTracesTheStartUpStepsWithTheirTimes)
                                                "welcome window", "debug console", "settings restored",
                                                "main window's first initialisation",
                                                "main window initialised", "main window ready to show", "painting made",
-                                               "tool panels made", "first picture drawn", "first frame painted"};
+                                               "colour and brush windows made", "settings window made",
+                                               "layers, paper operations, navigator, effects and oil paint windows made",
+                                               "paper material window made, panels joined to the settings window",
+                                               "stored settings handed on", "tool panels made", "first picture drawn",
+                                               "first frame painted"};
     EXPECT_EQ(steps, expected);
     EXPECT_GT(last, 0.0);
 }
