@@ -73,7 +73,7 @@ public:
     {
         // Each window's making is a line of the start-up's trace.
         auto made = [&window](const char* step) {
-            if (window.OnStartupStep) window.OnStartupStep(step);
+            window.Life().NoteStartupStep(step);
         };
         if (FPanels.Colors && !window.Tools().ColorPanel()) MakeColorPanel(window);
         if (FPanels.Brush && !window.Tools().BrushPanel()) MakeBrushPanel(window);
