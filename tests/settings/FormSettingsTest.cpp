@@ -141,6 +141,18 @@ protected:
         ASSERT_FLOAT_EQ(Settings->DPIScale(), float(shown->screen()->devicePixelRatio()));
     }
     void PressF2() { QTest::keyClick(Form->Canvas(), Qt::Key_F2); }
+    // "Save As" into the given file, the file chooser answered with it.
+    void SaveAs(const QString& file)
+    {
+        TMainCommands& commands = Form->Commands();
+        const auto chooser = std::exchange(commands.ChooseSaveFileName, [&](const std::string&, const std::string&) {
+            return file.toStdString();
+        });
+        const TFinally restore{[&] { commands.ChooseSaveFileName = chooser; }};
+        commands.SaveArtworkCommand(false, true, false);
+        commands.WaitForSave();
+        EXPECT_TRUE(QFileInfo::exists(file));
+    }
     // F2 shows a hidden window on its menu page (and would hide a shown one).
     void ShowWindow()
     {
@@ -1464,16 +1476,7 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
     };
     QTemporaryDir saves;
     // "Save As" to a file of the test's.
-    const auto save = [&] {
-        TMainCommands& commands = Form->Commands();
-        const auto chooser = std::exchange(commands.ChooseSaveFileName, [&](const std::string&, const std::string&) {
-            return saves.filePath("reach.qaw").toStdString();
-        });
-        const TFinally restore{[&] { commands.ChooseSaveFileName = chooser; }};
-        commands.SaveArtworkCommand(false, true, false);
-        commands.WaitForSave();
-        EXPECT_TRUE(QFileInfo::exists(saves.filePath("reach.qaw")));
-    };
+    const auto save = [&] { SaveAs(saves.filePath("reach.qaw")); };
     const auto click = [&](const char* button) {
         return [this, button] {
             auto* b = Settings->findChild<QPushButton*>(button);
@@ -1796,16 +1799,7 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
         };
     };
     QTemporaryDir saves;
-    const auto save = [&] {
-        TMainCommands& commands = Form->Commands();
-        const auto chooser = std::exchange(commands.ChooseSaveFileName, [&](const std::string&, const std::string&) {
-            return saves.filePath("read.qaw").toStdString();
-        });
-        const TFinally restore{[&] { commands.ChooseSaveFileName = chooser; }};
-        commands.SaveArtworkCommand(false, true, false);
-        commands.WaitForSave();
-        EXPECT_TRUE(QFileInfo::exists(saves.filePath("read.qaw")));
-    };
+    const auto save = [&] { SaveAs(saves.filePath("read.qaw")); };
     // The pointer over the canvas, the brush not fading out meanwhile ("Auto hide" off: its
     // fade follows the clock).
     const auto pointer = [&] {
