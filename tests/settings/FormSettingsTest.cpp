@@ -165,6 +165,20 @@ protected:
 };
 TFormMain* SettingsWindow::Form = nullptr;
 
+// The settings window's rows listed in SettingsWaiting.rows: waiting for work, or with no consumer.
+std::set<std::string> WaitingRows()
+{
+    std::set<std::string> rows;
+    std::ifstream list(std::string(QUILLORA_TEST_SOURCE_DIR) + "/../src/params/SettingsWaiting.rows");
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream words(line);
+        std::string form, control;
+        if (line.empty() || line[0] == '#' || !(words >> form >> control) || form != "FormSettings") continue;
+        rows.insert(control);
+    }
+    return rows;
+}
+
 TEST_F(SettingsWindow, EveryRowHasOneControlThatWritesTheModelOnceAndFollowsIt)
 {
     ShowWindow();
@@ -1670,17 +1684,8 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"rawUnit", "RestartProgram (the paper panel's unit comes back)"},
     };
     // Rows that reach nothing yet, with the window they wait for, and rows with no consumer.
-    std::set<std::string> waiting;
-    {
-        std::ifstream list(std::string(QUILLORA_TEST_SOURCE_DIR) + "/../src/params/SettingsWaiting.rows");
-        ASSERT_TRUE(list) << "the waiting list";
-        for (std::string line; std::getline(list, line);) {
-            std::istringstream words(line);
-            std::string form, control;
-            if (line.empty() || line[0] == '#' || !(words >> form >> control) || form != "FormSettings") continue;
-            waiting.insert(control);
-        }
-    }
+    const std::set<std::string> waiting = WaitingRows();
+    ASSERT_FALSE(waiting.empty()) << "the waiting list";
 
     // A switch of the system mode from a lite mode to the full one asks whether to convert the
     // painting: yes.
@@ -2108,17 +2113,8 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
     // render mode).
     const std::set<std::string_view> unread = {"CheckBox_CheckerBoard_Shifting"};
     // Rows that wait for work or have no consumer (SettingsWaiting.rows).
-    std::set<std::string> waiting;
-    {
-        std::ifstream list(std::string(QUILLORA_TEST_SOURCE_DIR) + "/../src/params/SettingsWaiting.rows");
-        ASSERT_TRUE(list) << "the waiting list";
-        for (std::string line; std::getline(list, line);) {
-            std::istringstream words(line);
-            std::string form, control;
-            if (line.empty() || line[0] == '#' || !(words >> form >> control) || form != "FormSettings") continue;
-            waiting.insert(control);
-        }
-    }
+    const std::set<std::string> waiting = WaitingRows();
+    ASSERT_FALSE(waiting.empty()) << "the waiting list";
     std::set<std::string, std::less<>> visited;
     for (const TSettingsPageSection& section : SettingsWindowPages())
         for (const TSettingsPageControl& c : section.Controls) {
