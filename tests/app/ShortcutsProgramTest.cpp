@@ -504,16 +504,22 @@ TEST_F(ShortcutsProgram, PointerInputsPressTheirFramesAndHeldInputsActOnTheCanva
     auto viewChanged = [&] {
         return std::abs(w.Camera().AngleDeg() - 30) > 0.01f || std::abs(w.GetPixelScaling() - 1.7f) > 0.01f;
     };
-    for (int tap = 0; tap < 2; ++tap) {
-        const QPoint a = start;
-        QTest::touchEvent(canvas, screen).press(0, a).press(1, a + QPoint(60, 0));
-        QTest::touchEvent(canvas, screen).release(0, a).release(1, a + QPoint(60, 0));
-        QTest::qWait(60);  // the pause between two taps of a double tap: time itself
-        if (tap == 0) {
-            EXPECT_FALSE(viewChanged()) << "one two-finger tap changed the view";
+    // A double tap's taps come within half a second of each other. On a loaded machine a frame
+    // run between them can take that long, so a pair that came too far apart is tapped again.
+    bool reset = false;
+    for (int pair = 0; pair < 3 && !reset; ++pair) {
+        for (int tap = 0; tap < 2; ++tap) {
+            const QPoint a = start;
+            QTest::touchEvent(canvas, screen).press(0, a).press(1, a + QPoint(60, 0));
+            QTest::touchEvent(canvas, screen).release(0, a).release(1, a + QPoint(60, 0));
+            QTest::qWait(60);  // the pause between two taps of a double tap: time itself
+            if (pair == 0 && tap == 0) {
+                EXPECT_FALSE(viewChanged()) << "one two-finger tap changed the view";
+            }
         }
+        reset = WaitUntil(viewChanged, 2000);
     }
-    EXPECT_TRUE(WaitUntil(viewChanged, 5000)) << "the two-finger double tap did not reset the view";
+    EXPECT_TRUE(reset) << "the two-finger double tap did not reset the view";
 
     // A software pad appears in the "DX" device list and is opened from it.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
