@@ -179,12 +179,13 @@ TEST_F(ShortcutsProgram, MenuOpensTheDialogAndKeysAndButtonsCarryOutTasks)
     // Held 600 ms: the press steps at once, and the hold steps again at 500, 750, 1000 ... ms,
     // however busy the canvas keeps the timers. The program knows the pad only through its
     // polls, which a loaded machine runs late at either end of the hold (and this test sees
-    // the press's step late too): two steps at least, and no more than the hold this test saw
-    // gives with a frame's delay at either end.
-    pad.Button(SDL_CONTROLLER_BUTTON_X, true);
-    ASSERT_TRUE(WaitUntil([&] { return size() >= 3; }, 5000)) << "the press did nothing";
+    // the press's step late too): two steps at least, and no more than the hold gives from the
+    // press to the release this test saw, with a frame's delay to spare. The hold is timed from
+    // the press, not from the step the test saw: that step may come late.
     QElapsedTimer held;
     held.start();
+    pad.Button(SDL_CONTROLLER_BUTTON_X, true);
+    ASSERT_TRUE(WaitUntil([&] { return size() >= 3; }, 5000)) << "the press did nothing";
     QTest::qWait(600);  // the hold: time itself
     pad.Button(SDL_CONTROLLER_BUTTON_X, false);
     ASSERT_TRUE(WaitUntil([&] { return !Dialog().JoyButton(3)->Pressed(); }, 5000)) << "the release did not arrive";
