@@ -5,8 +5,11 @@
 // showing the window, the event loop), with their shares. The display is split further, per
 // frame: the view cache's refresh, the composite of its buffers, the overlays drawn after it
 // (brush, heads-up), the window's composition and swap after the canvas is drawn, and the rest
-// (the event loop, timers, paints that showed no new step). glFinish at the phase boundaries
-// makes the GPU's share count where it is issued; only this benchmark installs it. Both circles
+// (the event loop, timers, paints that showed no new step). The rate ("fps") is measured first
+// with nothing added to the frame; the split follows over as many frames again, with glFinish at
+// the phase boundaries so the GPU's share counts where it is issued (only this benchmark installs
+// it; "fps_split" is the rate the drained frames would run at). Both circles report the texels
+// the simulation's passes draw a step, which tells whether they do the same work. Both circles
 // also report the CPU time the process spends a frame: on a software renderer that is the work of
 // a frame, which the load of a busy machine does not change the way it changes the rates.
 //
@@ -19,6 +22,7 @@
 
 #include "brush/BrushHead.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
 #include "gl/GLError.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
@@ -71,9 +75,26 @@ double ProcessCpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The texels the simulation's passes drew (every target counted) since the trace was last read;
+// the trace is emptied.
+double TakeDrawnTexels(TPassTrace& trace)
+{
+    double texels = 0.0;
+    for (const TPassTraceEntry& e : trace) {
+        double drawn = double(e.Region.GetWidth()) * double(e.Region.GetHeight());
+        if (!e.Rects.empty()) {
+            drawn = 0.0;
+            for (const TMyRect& r : e.Rects) drawn += double(r.GetWidth()) * double(r.GetHeight());
+        }
+        texels += drawn * double(e.Targets.size());
+    }
+    trace.clear();
+    return texels;
+}
+
 struct TPhaseTimes {
     double Brush = 0, Sim = 0, Display = 0, Paint = 0;
-    double Refresh = 0, Composite = 0, Overlays = 0, Compose = 0, Composed = 0;
+    double Refresh = 0, Composite = 0, Overlays = 0, Compose = 0, Composed = 0, Texels = 0;
     int Frames = 0, Paints = 0, Steps = 0;
 };
 
@@ -103,7 +124,10 @@ void BM_MainWindowCircle(benchmark::State& state)
     form.Camera().Reset();
     form.Camera().SetPixelScale(1.0f);
 
-    // The phases of each frame, bounded by glFinish.
+    // The phases of each frame, bounded by glFinish, while `split`. The rate is measured first
+    // without them: a GPU drained several times a frame cannot overlap a phase with the next,
+    // which the headless circle, drained every tenth frame, does.
+    bool split = false;
     TPhaseTimes t;
     TClock::time_point frameStart{}, brushDone{}, simDone{}, paintStart{};
     bool inFrame = false;
@@ -117,17 +141,19 @@ void BM_MainWindowCircle(benchmark::State& state)
     };
     moveCursor();
     form.FrameSteps.insert(form.FrameSteps.begin(), [&] {
-        glFinish();
+        if (split) glFinish();
         const auto now = TClock::now();
         if (inFrame) {  // the previous frame's display ends where this frame starts
-            t.Display += Seconds(simDone, now);
+            if (split) t.Display += Seconds(simDone, now);
             ++t.Frames;
         }
         frameStart = now;
         inFrame = true;
         moveCursor();  // read by the next frame's input step, as a mouse move would be
     });
+    TPassTrace trace;
     session.OnStepPhase = [&](TPaintingSession::TStepPhase phase) {
+        if (!split) return;
         glFinish();
         const auto now = TClock::now();
         if (phase == TPaintingSession::TStepPhase::spBrushDone) {
@@ -136,6 +162,7 @@ void BM_MainWindowCircle(benchmark::State& state)
         } else {
             simDone = now;
             t.Sim += Seconds(brushDone, now);
+            t.Texels += TakeDrawnTexels(trace);
             ++t.Steps;
         }
     };
@@ -143,6 +170,7 @@ void BM_MainWindowCircle(benchmark::State& state)
     bool painted = false;
     const auto paint = form.Canvas()->OnPaint;
     form.Canvas()->OnPaint = [&] {
+        if (!split) return paint();
         glFinish();
         paintStart = TClock::now();
         paint();
@@ -155,13 +183,21 @@ void BM_MainWindowCircle(benchmark::State& state)
     // The canvas's parts: the refresh and the composite the scene hooks draw, the overlays.
     TCanvasScene& scene = *form.CanvasScene();
     const auto refresh = scene.OnPaintLayer, composite = scene.OnPaintVisCache;
-    scene.OnPaintLayer = [&](const TSceneRenderInfo& info) { Timed(t.Refresh, [&] { refresh(info); }); };
+    scene.OnPaintLayer = [&](const TSceneRenderInfo& info) {
+        if (!split) return refresh(info);
+        Timed(t.Refresh, [&] { refresh(info); });
+    };
     scene.OnPaintVisCache = [&](const TSceneRenderInfo& info) {
+        if (!split) return composite(info);
         Timed(t.Composite, [&] { composite(info); });
         t.Composed += double(form.ViewScene()->ComposedPixels()) / (double(w) * h);
     };
     const auto overlays = form.RenderHooks;
-    for (auto& hook : form.RenderHooks) hook = [&t, h = hook] { Timed(t.Overlays, h); };
+    for (auto& hook : form.RenderHooks)
+        hook = [&t, &split, h = hook] {
+            if (split) Timed(t.Overlays, h);
+            else h();
+        };
     // The window's composition and swap: from the canvas drawn to its picture on screen.
     const auto swapped = QObject::connect(form.Canvas(), &QOpenGLWidget::frameSwapped, form.Canvas(), [&] {
         if (!painted) return;
@@ -171,19 +207,30 @@ void BM_MainWindowCircle(benchmark::State& state)
     form.ResetIdle();
     ProcessEventsFor(500);  // programs built, the stroke under way
 
-    for (auto _ : state) {
+    // At least 3 s and 10 frames (a slow machine's large paper takes seconds a frame).
+    auto paintFor3s = [&] {
         t = {};
         inFrame = false;
         const auto start = TClock::now();
-        const double cpu = ProcessCpuSeconds();
-        // At least 3 s and 10 frames (a slow machine's large paper takes seconds a frame).
         while ((Seconds(start, TClock::now()) < 3.0 || t.Frames < 10) && Seconds(start, TClock::now()) < 120.0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        state.SetIterationTime(Seconds(start, TClock::now()));
-        const double seconds = Seconds(start, TClock::now());
-        const int frames = std::max(t.Frames, 1);
+        return Seconds(start, TClock::now());
+    };
+    for (auto _ : state) {
+        split = false;
+        const double cpu = ProcessCpuSeconds();
+        const double seconds = paintFor3s();
+        state.SetIterationTime(seconds);
         state.counters["fps"] = t.Frames / seconds;
-        state.counters["cpu_ms_per_frame"] = (ProcessCpuSeconds() - cpu) / frames * 1000;
+        state.counters["cpu_ms_per_frame"] = (ProcessCpuSeconds() - cpu) / std::max(t.Frames, 1) * 1000;
+        // The split: the same circle painted on, every phase drained and timed.
+        split = true;
+        session.Sim().SetPassTrace(&trace);
+        paintFor3s();
+        session.Sim().SetPassTrace(nullptr);
+        split = false;
+        const int frames = std::max(t.Frames, 1);
+        state.counters["fps_split"] = t.Frames / std::max(t.Brush + t.Sim + t.Display, 1e-9);
         const double total = (t.Brush + t.Sim + t.Display) / frames * 1000;
         state.counters["ms_brush"] = t.Brush / frames * 1000;
         state.counters["ms_sim"] = t.Sim / frames * 1000;
@@ -191,6 +238,7 @@ void BM_MainWindowCircle(benchmark::State& state)
         state.counters["ms_paintGL"] = t.Paint / std::max(t.Paints, 1) * 1000;  // per canvas paint
         state.counters["paints_per_frame"] = double(t.Paints) / frames;
         state.counters["steps_per_frame"] = double(t.Steps) / frames;  // the headless circle takes one
+        state.counters["Mtexels_per_step"] = t.Texels / std::max(t.Steps, 1) * 1e-6;  // the passes drew
         // The display's parts, per frame; ms_rest: what the display takes beyond them.
         state.counters["ms_refresh"] = t.Refresh / frames * 1000;
         state.counters["ms_composite"] = t.Composite / frames * 1000;
@@ -296,6 +344,7 @@ void BM_HeadlessCircle(benchmark::State& state)
     session->StrokeDown();
     for (int i = 0; i < 30; ++i) stepAt(0.8f);  // programs built, the stroke under way
     glFinish();
+    TPassTrace trace;
     for (auto _ : state) {
         int frames = 0;
         const auto start = TClock::now();
@@ -310,6 +359,15 @@ void BM_HeadlessCircle(benchmark::State& state)
         state.SetIterationTime(seconds);
         state.counters["fps"] = frames / seconds;
         state.counters["cpu_ms_per_frame"] = (ProcessCpuSeconds() - cpu) / frames * 1000;
+        // What the passes drew, over a few more steps of the circle.
+        session->Sim().SetPassTrace(&trace);
+        double texels = 0.0;
+        for (int i = 0; i < 10; ++i) {
+            stepAt(0.8f);
+            texels += TakeDrawnTexels(trace);
+        }
+        session->Sim().SetPassTrace(nullptr);
+        state.counters["Mtexels_per_step"] = texels / 10 * 1e-6;
     }
     session->StrokeUp();
     session.reset();

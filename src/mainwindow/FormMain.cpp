@@ -94,21 +94,46 @@ std::uint64_t WaterContent(TModPaintSim& sim)
     return std::max(sim.LBMSet().Read("Dist0Map").ContentSerial(), sim.LBMSet().Write("Dist0Map").ContentSerial());
 }
 
-TScissorBox UnionBox(const std::optional<TScissorBox>& a, const TScissorBox& b)
+// The paint texels the simulation may change from now until the next step has run, grown by
+// `grow`: the active region's rectangles. Where the water lies on a coarser grid than the paint
+// its pass draws the region's box, and the box it is.
+std::vector<TMyRect> SimChangeRegion(TModPaintSim& sim, int grow)
 {
-    if (!a || a->Width <= 0 || a->Height <= 0) return b;
-    if (b.Width <= 0 || b.Height <= 0) return *a;
-    const int x0 = std::min(a->X, b.X), y0 = std::min(a->Y, b.Y);
-    const int x1 = std::max(a->X + a->Width, b.X + b.Width), y1 = std::max(a->Y + a->Height, b.Y + b.Height);
-    return {x0, y0, x1 - x0, y1 - y0};
+    const TActiveRegion& active = sim.Stepper().Active;
+    std::vector<TMyRect> rects = sim.GridDim(TSimGrid::sgLBM).IsDifferent(sim.GridDim(TSimGrid::sgPaint))
+                                     ? std::vector<TMyRect>{active.Box()}
+                                     : active.Rects(0);
+    std::erase_if(rects, [](const TMyRect& r) { return r.IsEmpty(); });
+    for (TMyRect& r : rects) r.Inflate(grow, grow);
+    return rects;
+}
+
+// Paint texels between two water cells: the water is read between its cells, which may be
+// larger than the picture's texels.
+int WaterReachTexels(TModPaintSim& sim)
+{
+    const TDim2D paint = sim.GridDim(TSimGrid::sgPaint), lbm = sim.GridDim(TSimGrid::sgLBM);
+    const int cell = lbm.Width > 0 ? (paint.Width + lbm.Width - 1) / lbm.Width : 1;
+    return 2 * cell;
+}
+
+// The view pixels that show the rectangles (paint-map texels), a box each; those out of view
+// are left out.
+std::vector<TScissorBox> ViewBoxes(const TCanvasCamera& camera, std::span<const TMyRect> rects)
+{
+    std::vector<TScissorBox> boxes;
+    for (const TMyRect& r : rects)
+        if (std::optional<TScissorBox> box = PaperRectToViewBox(camera, r, 1)) boxes.push_back(*box);
+    return boxes;
 }
 
 } // namespace
 
 struct TFormMain::TCompositeChanges {
     bool Whole = true;
-    std::optional<TScissorBox> View;  // view pixels the refreshes redrew
-    TViewRegionTracker Paper;         // paint texels the steps changed
+    // Paint texels whose stacks (the refreshes redrew them) or water (the steps changed it)
+    // changed, each grown by what the composite reads around a pixel.
+    TViewRegionTracker Paper;
     std::uint64_t Stacks = 0, Water = 0;
 };
 
@@ -531,7 +556,8 @@ void TFormMain::StepPainting()
     FSession->Step();
     // What the step changed of the water the canvas shows, and the water's content with it.
     if (FCompositeChanges) {
-        FCompositeChanges->Paper.Note(FSession->Sim().Stepper().Active.Box());
+        TModPaintSim& sim = FSession->Sim();
+        FCompositeChanges->Paper.Note(SimChangeRegion(sim, ViewRegionMarginTexels + WaterReachTexels(sim)));
         FCompositeChanges->Water = WaterContent(FSession->Sim());
     }
     // The eraser and the other tools change settled paint where no water moves: the
@@ -888,7 +914,7 @@ void TFormMain::NoteViewRegion()
 {
     // Read before every step (and at the refresh): each reading holds what the step before it
     // wrote, the brush's footprints included.
-    if (FSession && FViewRegion) FViewRegion->Note(FSession->Sim().Stepper().Active.Box());
+    if (FSession && FViewRegion) FViewRegion->Note(SimChangeRegion(FSession->Sim(), 0));
 }
 
 void TFormMain::FreeCanvasView()
@@ -953,20 +979,19 @@ void TFormMain::RefreshCanvasView()
     if (cache.RenderFlag() || cache.BotStackDirty() || cache.TopStackDirty() || FViewStep < 0 || (stale && !FStroking)) {
         // Refreshed at the regulator's pace: frames between two refreshes show the last one.
         // While a stroke paints, only what the steps changed is redrawn.
+        // Where the changes lie apart (a curved stroke, a drying ring) only their parts are.
         NoteViewRegion();
-        std::optional<TMyRect> changed = FViewRegion->Take();
-        std::optional<TScissorBox> box;
-        if (changed && FViewStep >= 0 && FSession->StepCount() != FViewStep && !cache.BotStackDirty() &&
-            !cache.TopStackDirty()) {
-            changed->Inflate(ViewRegionMarginTexels, ViewRegionMarginTexels);
-            box = PaperRectToViewBox(FCamera, *changed, 1);
-            if (!box) box = TScissorBox{0, 0, 0, 0};
-        }
-        cache.SetActiveRegion(box);
+        const bool noted = !FViewRegion->Empty();
+        const std::vector<TMyRect> changed = FViewRegion->TakeRects(ViewRegionMarginTexels);
+        std::optional<std::vector<TScissorBox>> boxes;
+        if (noted && FViewStep >= 0 && FSession->StepCount() != FViewStep && !cache.BotStackDirty() &&
+            !cache.TopStackDirty())
+            boxes = ViewBoxes(FCamera, changed);
+        cache.SetActiveRegionBoxes(boxes);
         cache.Render();
         cache.SetActiveRegion(std::nullopt);
         // The composite shows what the refresh redrew.
-        if (box) FCompositeChanges->View = UnionBox(FCompositeChanges->View, *box);
+        if (boxes) FCompositeChanges->Paper.Note(changed);
         else FCompositeChanges->Whole = true;
         FCompositeChanges->Stacks = StacksContent(cache);
         FViewStep = FSession->StepCount();
@@ -982,20 +1007,11 @@ void TFormMain::DrawCanvasComposite()
     // Only what changed under the composite is composed again; the rest of the picture is kept.
     TScreenCache& cache = *FViewCaches->ScreenCaching;
     TCompositeChanges& c = *FCompositeChanges;
-    std::optional<TScissorBox> changed;
+    std::optional<std::vector<TScissorBox>> changed;
     // The eraser and the other tools change the paper where no water moves: composed whole.
-    if (!c.Whole && !FWholeViewStale && c.Stacks == StacksContent(cache) && c.Water == WaterContent(FSession->Sim())) {
-        changed = c.View.value_or(TScissorBox{0, 0, 0, 0});
-        if (std::optional<TMyRect> paper = c.Paper.Take()) {
-            // The water is read between its cells, which may be larger than the picture's texels.
-            const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint), lbm = FSession->Sim().GridDim(TSimGrid::sgLBM);
-            const int cell = lbm.Width > 0 ? (paint.Width + lbm.Width - 1) / lbm.Width : 1;
-            paper->Inflate(ViewRegionMarginTexels + 2 * cell, ViewRegionMarginTexels + 2 * cell);
-            if (std::optional<TScissorBox> box = PaperRectToViewBox(FCamera, *paper, 1)) changed = UnionBox(changed, *box);
-        }
-    }
+    if (!c.Whole && !FWholeViewStale && c.Stacks == StacksContent(cache) && c.Water == WaterContent(FSession->Sim()))
+        changed = ViewBoxes(FCamera, c.Paper.TakeRects(0));
     c.Whole = false;
-    c.View.reset();
     c.Paper.Take();
     c.Stacks = StacksContent(cache);
     c.Water = WaterContent(FSession->Sim());

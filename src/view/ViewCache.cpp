@@ -38,6 +38,51 @@ void TFBORendererList::Delete(int index)
 
 // ---------------------------------------------------------------- paper corners
 
+std::vector<TMyRect> TViewRegionTracker::TakeRects(int margin)
+{
+    const std::vector<TMyRect> rects = std::move(FRects);
+    const std::optional<TMyRect> box = Take();
+    if (!box || box->IsEmpty()) return {};
+    TMyRect area = *box;
+    area.Inflate(margin, margin);
+    if (rects.size() > MaxRects) return {area};
+    const int cols = (area.GetWidth() + Tile - 1) / Tile, rows = (area.GetHeight() + Tile - 1) / Tile;
+    std::vector<std::uint8_t> tiles(std::size_t(cols) * std::size_t(rows), 0);
+    for (TMyRect r : rects) {
+        r.Inflate(margin, margin);
+        const int c0 = (r.Left - area.Left) / Tile, c1 = (r.Right - 1 - area.Left) / Tile;
+        const int r0 = (r.Top - area.Top) / Tile, r1 = (r.Bottom - 1 - area.Top) / Tile;
+        for (int y = r0; y <= r1; ++y)
+            for (int x = c0; x <= c1; ++x) tiles[std::size_t(y) * cols + x] = 1;
+    }
+    std::vector<TMyRect> out, open;  // open: the runs of the rows above, still growing down
+    for (int y = 0; y < rows; ++y) {
+        std::vector<TMyRect> runs;
+        const int top = area.Top + y * Tile, bottom = std::min(top + Tile, area.Bottom);
+        for (int x = 0; x < cols;) {
+            if (tiles[std::size_t(y) * cols + x] == 0) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < cols && tiles[std::size_t(y) * cols + x] != 0) ++x;
+            runs.push_back({area.Left + start * Tile, top, std::min(area.Left + x * Tile, area.Right), bottom});
+        }
+        const bool same = runs.size() == open.size() &&
+                          std::equal(runs.begin(), runs.end(), open.begin(), [](const TMyRect& a, const TMyRect& b) {
+                              return a.Left == b.Left && a.Right == b.Right;
+                          });
+        if (same) {
+            for (TMyRect& r : open) r.Bottom = bottom;
+        } else {
+            out.insert(out.end(), open.begin(), open.end());
+            open = std::move(runs);
+        }
+    }
+    out.insert(out.end(), open.begin(), open.end());
+    return out;
+}
+
 std::array<glm::vec2, 4> PaperClipCorners(const TCanvasCamera& camera)
 {
     const glm::vec2 h = camera.PaperSize() * 0.5f;
@@ -186,14 +231,28 @@ void TViewCache::NewFBORenderer(int index)
     };
     r.BeforeRender = [this](TGLFBORenderer&) {
         // A region refresh redraws only the part of the active layer that changed (and of the
-        // passes below that show it).
-        if ((FPass.Role == TCacheRole::crActive || FRedrawingBelow) && FActiveRegion) {
+        // passes below that show it). Several rectangles are cleared and drawn one by one in
+        // OnDraw: the renderer's own clear then clears nothing.
+        if (RegionLimited()) {
             glEnable(GL_SCISSOR_TEST);
-            glScissor(FActiveRegion->X, FActiveRegion->Y, FActiveRegion->Width, FActiveRegion->Height);
+            const TScissorBox b = FActiveRegion->size() == 1 ? FActiveRegion->front() : TScissorBox{};
+            glScissor(b.X, b.Y, b.Width, b.Height);
         }
     };
-    r.OnDraw = [this](TGLFBORenderer&) {
-        if (FScene) FScene->DrawPass(*this, FPass);
+    r.OnDraw = [this](TGLFBORenderer& fbo) {
+        if (!FScene) return;
+        if (!RegionLimited() || FActiveRegion->size() == 1) {
+            FScene->DrawPass(*this, FPass);
+            return;
+        }
+        for (const TScissorBox& b : *FActiveRegion) {
+            glScissor(b.X, b.Y, b.Width, b.Height);
+            if (fbo.ClearColor) {
+                glClearColor(fbo.ClearColor->r, fbo.ClearColor->g, fbo.ClearColor->b, fbo.ClearColor->a);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            FScene->DrawPass(*this, FPass);
+        }
     };
     r.AfterRender = [this](TGLFBORenderer&) {
         if (FUseMipmap) FPass.Target->GenerateMipmaps();

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -101,18 +102,40 @@ inline constexpr int ViewRegionMarginTexels = 8;
 
 class TViewRegionTracker {
 public:
-    void Note(const TMyRect& paintRect) { FRegion = FRegion ? TMyRect::Union(*FRegion, paintRect) : paintRect; }
+    void Note(const TMyRect& paintRect)
+    {
+        FRegion = FRegion ? TMyRect::Union(*FRegion, paintRect) : paintRect;
+        if (!paintRect.IsEmpty()) FRects.push_back(paintRect);
+    }
+    // Notes each rectangle (none: nothing changed, which is noted as well).
+    void Note(std::span<const TMyRect> paintRects)
+    {
+        if (paintRects.empty()) Note(TMyRect{});
+        for (const TMyRect& r : paintRects) Note(r);
+    }
     bool Empty() const { return !FRegion; }
     // The region gathered so far; it starts again empty.
     std::optional<TMyRect> Take()
     {
         std::optional<TMyRect> r = FRegion;
         FRegion.reset();
+        FRects.clear();
         return r;
     }
+    // The region gathered so far, each rectangle grown by margin, as rectangles that do not
+    // overlap: the tiles of Tile texels (counted from the region's corner) that a grown
+    // rectangle touches, a rectangle per run of tiles along a row of them, rows with the same
+    // runs joined. Fewer texels than the region's box where the changes lie apart (a stroke's
+    // curved trail, a ring of drying water), in a few rectangles. It starts again empty.
+    std::vector<TMyRect> TakeRects(int margin);
+    // 32 texels: at 16 the extra draws cost a software rasteriser about what the texels spare.
+    static constexpr int Tile = 32;
 
 private:
+    // Beyond this many rectangles gathered, the region is taken as its box.
+    static constexpr std::size_t MaxRects = 4096;
     std::optional<TMyRect> FRegion;
+    std::vector<TMyRect> FRects;
 };
 
 class TViewCacheRegulator;
@@ -237,8 +260,14 @@ public:
     void UpdateLayer(int layerIndex);
     // Limits the next active passes (and the passes below that show the active layer) to a
     // rectangle of buffer texels (nullopt: whole buffers).
-    void SetActiveRegion(std::optional<TScissorBox> box) { FActiveRegion = box; }
-    const std::optional<TScissorBox>& ActiveRegion() const { return FActiveRegion; }
+    void SetActiveRegion(std::optional<TScissorBox> box)
+    {
+        FActiveRegion = box ? std::optional<std::vector<TScissorBox>>(std::vector<TScissorBox>{*box}) : std::nullopt;
+    }
+    // The same limit as several rectangles: each is cleared and drawn on its own (none: nothing
+    // is drawn). They must not overlap.
+    void SetActiveRegionBoxes(std::optional<std::vector<TScissorBox>> boxes) { FActiveRegion = std::move(boxes); }
+    const std::optional<std::vector<TScissorBox>>& ActiveRegion() const { return FActiveRegion; }
     // Called by the frame step with the time since the last frame.
     void Progress(double deltaTime, double newTime);
     // Lets the regulator adapt to the frame rate, then sets RenderFlag.
@@ -327,8 +356,10 @@ protected:
     int LayerCount_ = 0;
 private:
     bool FIsRenderingTopStack = false;
-    std::optional<TScissorBox> FActiveRegion;
+    std::optional<std::vector<TScissorBox>> FActiveRegion;
     bool FRedrawingBelow = false;                 // the passes below are drawn for the active layer
+    // The pass drawn now is limited to the active region.
+    bool RegionLimited() const { return (FPass.Role == TCacheRole::crActive || FRedrawingBelow) && FActiveRegion; }
     TGLTexture FEmpty;                            // the layers below when there are none
     std::unique_ptr<TViewCacheRegulator> FRegulator;
     // The pass being rendered (read by the renderers' handlers).

@@ -285,7 +285,8 @@ std::vector<std::uint32_t> TViewCacheScene::CompositeInputs(TGLSLShader& composi
 }
 
 void TViewCacheScene::DrawCanvasComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, GLuint target,
-                                          glm::ivec2 view, const glm::vec4& background, std::optional<TScissorBox> changed)
+                                          glm::ivec2 view, const glm::vec4& background,
+                                          const std::optional<std::vector<TScissorBox>>& changed)
 {
     FComposedPixels = 0;
     if (view.x <= 0 || view.y <= 0) return;
@@ -302,7 +303,9 @@ void TViewCacheScene::DrawCanvasComposite(TViewCache& cache, const std::array<gl
     // residue, the lite modes) is drawn every frame as it is.
     if (FScreenComposite != "ShCacheComposite" || !FCases.Enabled) return direct();
     std::vector<std::uint32_t> inputs = CompositeInputs(FSim.Shader("ShCacheComposite"), corners, view, background);
-    const std::int64_t changedArea = changed ? std::int64_t(changed->Width) * changed->Height : whole;
+    std::int64_t changedArea = changed ? 0 : whole;
+    if (changed)
+        for (const TScissorBox& b : *changed) changedArea += std::int64_t(b.Width) * b.Height;
     if (inputs.empty() || changedArea * 2 > whole) return direct();
     const bool kept = inputs == FCanvasInputs && FCanvasPicture.Width() == view.x && FCanvasPicture.Height() == view.y;
     if (FCanvasPicture.Width() != view.x || FCanvasPicture.Height() != view.y) {
@@ -311,8 +314,9 @@ void TViewCacheScene::DrawCanvasComposite(TViewCache& cache, const std::array<gl
     }
     TTextureFramebuffer picture(FCanvasPicture);
     if (!picture.Complete()) return direct();
-    const TScissorBox region = kept ? *changed : TScissorBox{0, 0, view.x, view.y};
-    if (region.Width > 0 && region.Height > 0) {
+    const std::vector<TScissorBox> regions = kept ? *changed : std::vector<TScissorBox>{{0, 0, view.x, view.y}};
+    for (const TScissorBox& region : regions) {
+        if (region.Width <= 0 || region.Height <= 0) continue;
         BindFramebufferViewport(picture.Id(), view.x, view.y);
         glEnable(GL_SCISSOR_TEST);
         glScissor(region.X, region.Y, region.Width, region.Height);
@@ -321,7 +325,7 @@ void TViewCacheScene::DrawCanvasComposite(TViewCache& cache, const std::array<gl
         DrawCompositeQuad(false, corners, true);
         glDisable(GL_SCISSOR_TEST);
         FCanvasPicture.NoteContentChanged();
-        FComposedPixels = std::int64_t(region.Width) * region.Height;
+        FComposedPixels += std::int64_t(region.Width) * region.Height;
     }
     FCanvasInputs = std::move(inputs);
     BlitFramebufferColor(picture.Id(), target, view.x, view.y);

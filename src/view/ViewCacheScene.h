@@ -39,13 +39,14 @@ public:
     // The canvas's composite through a picture of the view kept between frames: only the pixels
     // whose inputs changed are composed again, then the picture is copied into target (bound
     // afterwards, viewport set). changed: the view pixels (GL rows) whose stacks or water changed
-    // since the last call; nullopt when anything may have. Anything else the composite reads
+    // since the last call, as boxes that do not overlap; nullopt when anything may have. Anything else the composite reads
     // (its program, its settings, the other pictures it reads, the view and its camera) is
     // compared here, and a difference composes everything again. background: the colour around
     // the paper. A change over most of the view is composed straight into target (a copy of the
     // picture would only add to it), and the picture is composed whole at the next call.
     void DrawCanvasComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, GLuint target,
-                             glm::ivec2 view, const glm::vec4& background, std::optional<TScissorBox> changed);
+                             glm::ivec2 view, const glm::vec4& background,
+                             const std::optional<std::vector<TScissorBox>>& changed);
     // The next DrawCanvasComposite composes the whole view: the picture kept is not trusted.
     void ForgetCanvasPicture() { FCanvasInputs.clear(); }
     // Pixels the last DrawCanvasComposite composed (0: the picture was shown as it was).

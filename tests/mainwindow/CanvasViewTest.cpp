@@ -10,6 +10,8 @@
 #include "engine/artwork/LayerManager.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/sim/ModPaintSim.h"
+#include "engine/sim/SimStepper.h"
 #include "foundation/Bitmap32.h"
 #include "foundation/TestTempDir.h"
 #include "input/InputTestUtil.h"
@@ -22,6 +24,7 @@
 #include "params/SettingsTable.h"
 #include "view/CacheManager.h"
 #include "view/ScreenCache.h"
+#include "view/ViewCache.h"
 #include "view/ViewCacheScene.h"
 
 #include <QDir>
@@ -435,7 +438,14 @@ protected:
             if (++FrameCount % 3 == 0) Form->ScreenCaching()->SetRenderFlag(true);
             Form->Canvas()->repaint();
             const std::int64_t view = std::int64_t(Form->Canvas()->width()) * Form->Canvas()->height();
-            LeastComposedShare = std::min(LeastComposedShare, double(Form->ViewScene()->ComposedPixels()) / double(view));
+            const std::int64_t composed = Form->ViewScene()->ComposedPixels();
+            LeastComposedShare = std::min(LeastComposedShare, double(composed) / double(view));
+            // Against the view pixels of the box that holds all the water and paint still moving.
+            const std::optional<TScissorBox> box =
+                PaperRectToViewBox(Form->Camera(), S().Sim().Stepper().Active.Box(), 1);
+            if (box && composed > 0 && composed < view)
+                MostComposedOfBox =
+                    std::max(MostComposedOfBox, double(composed) / (double(box->Width) * double(box->Height)));
         }
     }
     // The canvas as the frames left it against the canvas composed whole from the same view
@@ -456,7 +466,40 @@ protected:
             whole.save(QDir::temp().filePath(QString::fromStdString("quillora_composite_whole_" + name + ".png")));
         }
     }
+    // The canvas as the frames left it against the canvas refreshed and composed whole.
+    void ExpectRefreshedWhole(const std::string& when)
+    {
+        const QImage kept = Form->Canvas()->grabFramebuffer();
+        Form->Canvas()->makeCurrent();
+        Form->ScreenCaching()->RenderNow(true);
+        Form->ViewScene()->ForgetCanvasPicture();
+        const QImage whole = Form->Canvas()->grabFramebuffer();
+        ASSERT_EQ(kept.size(), whole.size());
+        int differ = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x) differ += kept.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(differ, 0) << when;
+        if (Grabs) {
+            const std::string name = std::string(GetParam().Name) + ", " + when;
+            kept.save(QDir::temp().filePath(QString::fromStdString("quillora_refresh_kept_" + name + ".png")));
+            whole.save(QDir::temp().filePath(QString::fromStdString("quillora_refresh_whole_" + name + ".png")));
+        }
+    }
+    // A pen stroke up the paper at x, frame by frame.
+    void StrokeUp(float x)
+    {
+        Pen(QEvent::TabletEnterProximity, {x, -1.5f}, 0, Qt::NoButton, Qt::NoButton);
+        Pen(QEvent::TabletPress, {x, -1.5f}, 0.9, Qt::LeftButton, Qt::LeftButton);
+        FramesShown(2);
+        for (int i = 1; i <= 8; ++i) {
+            Pen(QEvent::TabletMove, {x, -1.5f + 3.0f * float(i) / 8}, 0.9, Qt::NoButton, Qt::LeftButton);
+            FramesShown(2);
+        }
+        Pen(QEvent::TabletRelease, {x, 1.5f}, 0, Qt::LeftButton, Qt::NoButton);
+        Pen(QEvent::TabletLeaveProximity, {x, 1.5f}, 0, Qt::NoButton, Qt::NoButton);
+    }
     double LeastComposedShare = 1.0;
+    double MostComposedOfBox = 0.0;  // of the frames that composed part of the view
     int FrameCount = 0;
 };
 
@@ -486,6 +529,35 @@ TEST_P(CanvasComposite, ShowsThePictureComposedWhole)
     FramesShown(20);  // the water spreads
     ExpectComposedWhole("after the stroke");
     EXPECT_LT(LeastComposedShare, 0.5) << "a frame of the stroke composed no less than half the view";
+}
+
+// Two strokes far apart, the second painted while the first one's water still spreads: the
+// canvas refreshes and composes again the parts of the paper they change, not the box that spans
+// both, and shows, pixel for pixel, the picture refreshed and composed whole.
+TEST_P(CanvasComposite, StrokesApartRedrawTheirPartsAlone)
+{
+    const TCompositeRow& row = GetParam();
+    Form->Pointer().PointerClockNs() = [this] { return ClockNs; };
+    TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default; });
+    for (int i = 1; i < row.Layers; ++i) Run("Action_LayerAdd");
+    if (row.Layers > 1) Run("ActionLayerCycle");
+    Form->Camera().SetPixelScale(row.PixelScale);
+    Form->Camera().SetAngleDeg(row.AngleDeg);
+    FramesShown(3);
+    StrokeUp(-3.5f);
+    FramesShown(4);
+    ExpectComposedWhole("after the first stroke");
+    MostComposedOfBox = 0.0;
+    StrokeUp(3.5f);
+    FramesShown(10);  // both strokes' water spreads
+    ExpectComposedWhole("after the second stroke");
+    ExpectRefreshedWhole("after the second stroke");
+    EXPECT_GT(MostComposedOfBox, 0.0) << "no frame composed part of the view";
+    // A turned view shows each part of the paper by the larger box around it: only an unturned
+    // one is held to the share.
+    if (row.AngleDeg == 0.0f) {
+        EXPECT_LT(MostComposedOfBox, 0.6) << "a frame composed most of the box that spans both strokes";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CanvasComposite, testing::ValuesIn(CompositeRows));
