@@ -29,6 +29,7 @@
 #include "gl/GLContext.h"
 #include "gl/GLError.h"
 #include "gl/GLTexture.h"
+#include "params/BrushRules.h"
 #include "params/EngineSettings.h"
 #include "view/CacheManager.h"
 #include "view/CanvasScene.h"
@@ -352,6 +353,7 @@ void TFormMain::CreateSimulationObjects()
     // "Save power on idle" is on unless the painter turns it off: with nothing wet, moving or
     // coming in, the frame loop stops until the next input wakes it.
     FSession->Engine().SetUserOptionPowerSavingMode(true);
+    FSession->Sim().Stepper().OnStraighten = [this] { CheckStraightenBrush(); };
     FCommands->SessionCreated();  // ---- commands
     if (auto* c = Console()) c->Display("Painting ready: " + FSession->Sim().GridDim(TSimGrid::sgPaint).AsText());
     UpdateFitSceneScale();
@@ -663,6 +665,19 @@ void TFormMain::RecoverFromBrushDown()
     } catch (const std::exception& e) {
         ConsoleSayAndStderr(std::string("Ending the stroke failed: ") + e.what());
     }
+}
+
+void TFormMain::CheckStraightenBrush()
+{
+    if (!FSession || !FPointer.BrushDrivingEnabled || FStroking) return;
+    // The frame a playback ends in is still the recording's.
+    if (FPlayback.RecorderInControl() || FPlayback.DroveFrame()) return;
+    TBrushHead& head = FSession->Head();
+    if (head.IsStroking() || head.Straightened()) return;
+    if (BrushStiffnessOf(FSession->Settings().Value(TSettingId::sFrameImageSlider_Brush_Stiffness)) != TBrushStiffness::bsMedium)
+        return;
+    head.Straighten(!head.IsInSprayerMode());
+    if (Recorder().IsRecording()) Recorder().RecordCommand('S', {});
 }
 
 void TFormMain::PushPauseGPU()

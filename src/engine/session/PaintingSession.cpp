@@ -486,6 +486,15 @@ int TPaintingSession::StepCount() const { return F->StepCount; }
 
 void TPaintingSession::SetPlayingRecording(bool playing) { F->Playing = playing; }
 
+void TPaintingSession::AdjustBrushHeightAboveSurface()
+{
+    TBrushHead& head = *F->Head;
+    F->Pose.Pos.y = head.GetUpHeight(F->Pose.Pos.y, true);
+    const T3DFrame frame = F->Frame();
+    const TVector3f base = F->BasePos();
+    head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false, 1.0f, false);
+}
+
 // ---- pictures
 
 void TPaintingSession::RenderToPNG(const std::string& fileName)
@@ -675,6 +684,9 @@ void TPaintingSession::MakeBrush()
     head.ApplySettings(F->Model);
     head.VeryEasyWetness.SetVeryEasyWetness(F->Model.ValueF(TSettingId::sFrameSlider_VeryEasyWetness));
     head.SetStrokeHost(F->StrokeHost.get());
+    // A straightened tuft reaches lower than a bent one: the brush is raised clear of the paper
+    // (or lowered to hang just over it) where it was straightened, live and played alike.
+    head.OnAdjustBrushHeightAboveSurface = [this] { AdjustBrushHeightAboveSurface(); };
     head.BrushLoading->SetInitialized(true);
     // The paint maps hold premultiplied colour, so the loading hands out premultiplied colour:
     // a colour that derives a partial alpha (white derives none: clear water) lays only that
