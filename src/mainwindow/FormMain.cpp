@@ -565,10 +565,7 @@ void TFormMain::InputStep()
     FPointerStepSpan = fresh;
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.
-        TBrushPose pose = s.BrushPose();
-        pose.Pos = {FSceneCursor.DownPoint.x, s.Head().GetHeightFromPressure(0, 0, 0), FSceneCursor.DownPoint.y};
-        pose.Pressure = 0;
-        s.SetBrushPose(pose, false);
+        s.LiftOver(FSceneCursor.DownPoint);
         FStroking = true;
         FTrailSpan = 0;
         FCommands->NoteChange();

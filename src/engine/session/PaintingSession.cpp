@@ -520,6 +520,14 @@ std::vector<TMapDump> TPaintingSession::ReadMaps()
 
 // ---- strokes and commands
 
+void TPaintingSession::LiftOver(glm::vec2 point)
+{
+    TBrushPose pose = F->Pose;
+    pose.Pos = {point.x, F->Head->GetHeightFromPressure(0, 0, 0), point.y};
+    pose.Pressure = 0;
+    SetBrushPose(pose, false);
+}
+
 void TPaintingSession::StrokeDown()
 {
     // As the window's stroke start: the footprint colour starts at the brush's loading instead

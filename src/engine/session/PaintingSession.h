@@ -166,6 +166,10 @@ public:
     std::vector<TMapDump> ReadMaps();
 
     // ---- strokes and commands, as the pen and the panels cause them
+    // A press: the brush jumps over the paper point (x, z) lifted, without its physics, so it
+    // does not sweep over the paper from where it hung; the next Step then runs without the
+    // brush's physics. The pen's press and a played stroke's start both begin here.
+    void LiftOver(glm::vec2 point);
     void StrokeDown();
     void StrokeUp();
     // No stroke running and no undo step open.
