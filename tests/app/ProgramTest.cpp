@@ -890,8 +890,10 @@ TEST_P(LiteModeStrokes, AStrokeBegunElsewhereLaysNothingWhereTheBrushRested)
                 const QColor c = canvas.pixelColor(w.GetCursorPosFromScenePos(firstTo + 0.03f * glm::vec2(float(i), float(j))).toPoint());
                 const bool bare = std::min({c.red(), c.green(), c.blue()}) > 180;
                 const bool ink = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+                // The red end's anti-aliased rim fades toward the paper's grey, not toward blue.
+                const bool rim = c.red() > 200 && std::abs(c.green() - c.blue()) < 40;
                 inked += ink;
-                other += !bare && !ink;
+                other += !bare && !ink && !rim;
             }
         EXPECT_GT(inked, 20) << "the red stroke's end";
         EXPECT_EQ(other, 0) << "points neither red ink nor paper where the brush rested";
