@@ -192,7 +192,8 @@ void TPlaybackController::OnRecorderBrushDown()
     if (!session) return;
     FHost.SetStroking(true);
     FHost.NotePaintingChange();
-    session->StrokeDown();
+    if (FPlaybackTarget) FPlaybackTarget->PressDown();
+    else session->StrokeDown();
 }
 
 void TPlaybackController::OnRecorderBrushUp()

@@ -533,3 +533,63 @@ INSTANTIATE_TEST_SUITE_P(Table, BrushHeadPose, ::testing::ValuesIn(PoseCases),
 
 } // namespace
 } // namespace quillora
+
+namespace quillora {
+namespace {
+
+// An upright brush hanging straight lands on the paper while it moves: its tip bends behind the
+// move and stays in line with it, whichever way the move goes, and the landing solves at once.
+// Before, the small bend that picks the way relaxed while the brush hung, the landing frame
+// failed to solve and the tuft then bent toward one fixed side, ahead of a stroke made that way.
+struct TLandingCase {
+    const char* Name;
+    float Dx, Dz;
+};
+std::ostream& operator<<(std::ostream& os, const TLandingCase& c) { return os << c.Name; }
+const TLandingCase LandingCases[] = {
+    {"TowardPlusX", 1, 0},
+    {"TowardMinusX", -1, 0},
+    {"TowardPlusZ", 0, 1},
+    {"TowardMinusZ", 0, -1},
+    {"Diagonal", 1, -1},
+};
+class BrushHeadLanding : public ::testing::TestWithParam<TLandingCase> {};
+TEST_P(BrushHeadLanding, AStraightBrushLandingOnTheMoveTrailsItsTip)
+{
+    const TLandingCase& c = GetParam();
+    TBrushRig rig;
+    TBrushHead& h = rig.Head;
+    rig.ReadyToPaint();
+    const TVector2f dir = glm::normalize(TVector2f{c.Dx, c.Dz});
+    auto poseAt = [&](TVector2f p, float pressure, float lift = 0) {
+        h.SetPressure(pressure);
+        h.UpdateFromPose({p.x, rig.Length + h.GetHeightFromPressure(pressure, 0, 0) + lift, p.y}, 0, 0, pressure, false);
+    };
+    // Straightened as the painter's command does, it hangs clear of the paper while its small
+    // bend relaxes.
+    const float clear = 0.1f * rig.Length;
+    poseAt({0, 0}, 0, clear);
+    h.Straighten(false);
+    ASSERT_TRUE(h.Straightened());
+    for (int f = 0; f < 30; ++f) poseAt({0, 0}, 0, clear);
+    ASSERT_FALSE(h.IsTouching());
+    const float step = 0.11f * rig.Length;  // a brisk stroke: a ninth of the tuft a frame
+    bool landed = false;
+    for (int f = 1; f <= 40; ++f) {
+        poseAt(dir * (step * float(f)), 0.8f * std::min(1.0f, float(f) / 10));
+        if (h.IsTouching() && !landed) {
+            landed = true;
+            EXPECT_EQ(h.Physics().LastAttempts(0), 1) << "the landing, frame " << f << ", needed the solver's recovery";
+        }
+    }
+    ASSERT_TRUE(landed);
+    const TVector3f tip = h.MainTuft().Skeleton.Spine.Tip().Pos - h.BaseOrigin();
+    const float along = tip.x * dir.x + tip.z * dir.y, across = tip.x * dir.y - tip.z * dir.x;
+    EXPECT_LT(along, -0.25f * rig.Length) << "the tip is not behind the move";
+    EXPECT_LT(std::fabs(across), 0.05f * rig.Length) << "the tip swung to the side";
+}
+INSTANTIATE_TEST_SUITE_P(Table, BrushHeadLanding, ::testing::ValuesIn(LandingCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
+} // namespace quillora
