@@ -1083,6 +1083,8 @@ TEST_F(SettingsWindow, TheAlphaModeListAndTheRGBASwitchAgree)
     rgba->click();
     EXPECT_EQ(alpha.Mode(), TFrColors::DefaultRGBAMode);
     EXPECT_EQ(list->currentIndex(), int(TFrColors::DefaultRGBAMode));
+    QApplication::processEvents();
+    test::GrabToPng(*Settings->Section("scExPanel_PremulAlpha"), "settings-alpha-mode-list");
     ASSERT_NO_FATAL_FAILURE(pick(int(before)));
     EXPECT_EQ(alpha.Mode(), before);
     Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, beta);
@@ -1166,6 +1168,8 @@ TEST_F(SettingsWindow, TheImportRunButtonImportsTheLastPictureAtItsStage)
     ASSERT_FALSE(imported.Texels.empty());
     auto* run = Settings->findChild<QPushButton*>("Button_ImportRunStage");
     ASSERT_TRUE(run);
+    QApplication::processEvents();
+    test::GrabToPng(*Settings->Section("scExPanel_Import"), "settings-import-run");
     auto* clear = Settings->findChild<QPushButton*>("Button_ClearDryPaintMap");
     ASSERT_TRUE(clear);
     TUndoManager& undo = s.Undo();
