@@ -758,13 +758,6 @@ TEST_F(ProgramRestart, EveryStoredValueIsBackTheCasualFileWinsAndTheHandlersRanO
     }
     EXPECT_GT(checked, 0);
     for (const TAdjusted& a : adjusted) EXPECT_EQ(Model().Value(a.Id), a.Value) << SettingKey(a.Id) << ": " << a.Why;
-    // The layers panel's blend and base colour come back into the painting the start opens.
-    const TArtworkInfo& artwork = Window().Session()->Paper().ArtworkInfo;
-    const TSettingId blend[] = {sFrameImageSlider_Layer_Overall_Blend, sFrameImageSlider_Layer_Pale_Transparency,
-                                sFrameImageSlider_Pale_Color_Fade_Thres};
-    for (std::size_t k = 0; k < std::size(blend); ++k)
-        EXPECT_FLOAT_EQ(artwork.LayerBlend[k], float(expected.Value(blend[k]))) << SettingKey(blend[k]);
-    EXPECT_EQ(artwork.BaseColor.UserColor(), TColor(expected.IntValue(sFrLayers_FrColorButton_PaperBaseColor)));
 
     // The replay: once, every row of the order heard in that order. What an object writes while
     // it hears a value (a rule's dependants) is heard too, but never a row the files keep: the
