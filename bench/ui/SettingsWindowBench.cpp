@@ -44,6 +44,7 @@ public:
     explicit TBenchSettingsHost(TFormMain& form) : FForm(form) {}
     void SetUserLevel(int) override {}
     void SetDotCursorSize(float) override {}
+    void SetGLSceneBackgroundColor(TColor) override {}
     QAction* Action(const QString& name) const override { return FForm.Commands().Action(name); }
     void ShowSmartDeviceTiltDialog() override {}
     float PixelScale() const override { return 1.0f; }

@@ -276,6 +276,7 @@ void TFileIOManager::WriteDumps(const std::string& folder, bool showDetail)
     TextureDumpSwitches() = {version > 15, false, false, false, true};
     TLayerManager& layers = paper.LayerManager;
     const int active = layers.ActiveLayerIndex();
+    if (ClearDryMaskZW && F.Sim) F.Sim->ClearDryMaskZWChannels();
     if (DialogProgress) DialogProgress->SetStepCount(layers.Count() * 4 + 2);
     for (int i = 0; i < layers.Count(); ++i) {
         if (DialogProgress) DialogProgress->SetDetail("Saving layer " + std::to_string(i) + "...");

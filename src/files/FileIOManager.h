@@ -79,6 +79,9 @@ public:
     bool SaveBackupPaintMap = true;
     bool UseExchangeFormat = false;     // ZIP with BMP maps
     bool SoftenAggreAfterLoad = true;
+    // A save first clears the active dry mask's free channels (z, w), so that nothing a pass
+    // left there travels with the document.
+    bool ClearDryMaskZW = true;
     IDialogProgress* DialogProgress = nullptr;
     std::string LastErrorMsg;
     TZipManager ZipManager;

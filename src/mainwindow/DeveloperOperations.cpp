@@ -189,6 +189,11 @@ bool RunDeveloperOperation(TFormMain& window, const TDeveloperCall& call)
         }
         return done;
     }
+    if (session && call.Operation == "ImportImageStage" && window.CanUndoRedoNow()) {
+        const bool done = window.Aids().ImportImageStage(IntArg(call, 0, 0));
+        if (done) window.Commands().NoteChange();
+        return done;
+    }
     if (!session || op == Operations().end() || !window.CanUndoRedoNow()) return false;
     if (RGBAOnly(call.Operation) && session->Support().AlphaModeMan().Mode() == TArtworkAlphaMode::laAlphaFromRGB) {
         ShowInfoDialog(Tr("Information"), Tr("This op is for RGBA mode only."), false);

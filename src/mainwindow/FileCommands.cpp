@@ -338,11 +338,13 @@ bool TMainCommands::SaveDocument(const std::string& fileName, bool autoSave, boo
     Session()->Paper().ArtworkInfo.SystemMode = int(Session()->Engine().SystemMode());
     KeepLayerColours();
     // The settings window's file switches, as they are at this save: each map compressed on
-    // its own, the container deflated, or the exchange ZIP of BMP maps.
+    // its own, the container deflated, or the exchange ZIP of BMP maps, and the dry mask's free
+    // channels cleared first.
     const TSettingsModel& m = Session()->Settings();
     FIO->DoIndividualCompress = m.Checked(TSettingId::sCheckBox_FileIO_Ind_Zip);
     FIO->DoFinalPackCompress = m.Checked(TSettingId::sCheckBox_FileIO_Pack_Zip);
     FIO->UseExchangeFormat = m.Checked(TSettingId::sCheckBox_ExchangeFormat);
+    FIO->ClearDryMaskZW = m.Checked(TSettingId::sCheckBox_ClearDryMaskzw);
     TArtworkSaveOptions o;
     o.AutoSave = autoSave;
     o.AsFolder = asFolder;

@@ -33,6 +33,7 @@
 #include "params/EngineSettings.h"
 #include "view/CacheManager.h"
 #include "view/CanvasScene.h"
+#include "view/ScreenCache.h"
 #include "view/ViewCacheScene.h"
 // ---- on-canvas aids
 #include "files/ArtworkExport.h"
@@ -77,7 +78,6 @@ constexpr int RequiredMajor = 3, RequiredMinor = 3;
 constexpr float MousePressure = 0.8f;         // the pressure a held mouse button reaches
 constexpr float PressRate = 0.2f;             // share of the way to the target height per frame
 constexpr int CaptionBarHeight = 30;
-constexpr glm::vec4 WorkspaceColor{0.25f, 0.25f, 0.27f, 1.0f};  // the canvas around the paper
 
 // The newest content among the buffers the canvas's composite reads as its stacks.
 std::uint64_t StacksContent(TViewCache& cache)
@@ -497,7 +497,19 @@ void TFormMain::KeepEasyWetnessLevel()
     FSettingsObservers.push_back(m.Subscribe([apply](TSettingId id, double) {
         if (id == TSettingId::sEasyWetnessLevel || id == TSettingId::sCheckBox_Brush_Easy_Wetness_Levels) apply();
     }));
+    // The settings window's base colour paints the canvas around the paper once the painter
+    // picks one; until then the workspace keeps its own colour.
+    FSettingsObservers.push_back(m.Subscribe([this, &m](TSettingId id, double) {
+        if (id == TSettingId::sFormSettings_FrColorButton_PaperBaseColor) SetGLSceneBackgroundColor(TColor(m.IntValue(id)));
+    }));
     FLife.PaintingReady();
+}
+
+void TFormMain::SetGLSceneBackgroundColor(TColor color)
+{
+    FSceneBackground = glm::vec4(ColorToVector3f(color), 1.0f);
+    if (TScreenCache* cache = ScreenCaching()) cache->BackgroundColorExtra = FSceneBackground;
+    RepaintCanvas();
 }
 
 void TFormMain::BringToFront()
@@ -534,8 +546,8 @@ void TFormMain::PaintCanvas()
         }
     }
     const TPaperPlacement at = PaperPlacement();
-    ClearFramebuffer(FCanvas->defaultFramebufferObject(), at.CanvasW, at.CanvasH, WorkspaceColor.r, WorkspaceColor.g,
-                     WorkspaceColor.b, WorkspaceColor.a);
+    ClearFramebuffer(FCanvas->defaultFramebufferObject(), at.CanvasW, at.CanvasH, FSceneBackground.r, FSceneBackground.g,
+                     FSceneBackground.b, FSceneBackground.a);
     FFrames.NotePaintedFrame();
     // A document being loaded rebuilds the maps: nothing is drawn from them meanwhile.
     if (!FSession || FCommands->ArtworkLoading()) return;
@@ -862,7 +874,7 @@ void TFormMain::CreateCanvasView()
     o.UseMipmap = false;
     o.Transparent = true;
     cache.Init(o);
-    cache.BackgroundColorExtra = WorkspaceColor;
+    cache.BackgroundColorExtra = FSceneBackground;
     cache.SetActiveLayerIndex(FSession->Layers().ActiveLayerIndex());
     cache.OnConsole = [](const std::string& line) { ConsoleSayAndStderr(line); };
     cache.CurrentFPS = [this] { return FFrames.NonIdleFPS(); };
@@ -1028,7 +1040,7 @@ void TFormMain::DrawCanvasComposite()
     c.Stacks = StacksContent(cache);
     c.Water = WaterContent(FSession->Sim());
     FViewScene->DrawCanvasComposite(cache, PaperClipCorners(FCamera), FCanvas->defaultFramebufferObject(), view,
-                                    WorkspaceColor, changed);
+                                    FSceneBackground, changed);
     FViewScene->DrawEffectsDisplay(PaperClipCorners(FCamera));  // the effect maps, when shown
 }
 

@@ -40,6 +40,7 @@
 #include "mainwindow/WindowParts.h"
 #include "engine/artwork/ArtworkInfo.h"
 #include "foundation/Bitmap32.h"
+#include "foundation/Colors.h"
 #include "input/StrokeFrame.h"
 #include "panels/colors/FrColors.h"
 #include "panels/FrBrush.h"
@@ -69,6 +70,7 @@
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 class QAction;
 class QCloseEvent;
@@ -145,6 +147,10 @@ public:
     // Null until the canvas's context exists, and after shutdown.
     TPaintingSession* Session() const override { return FSession.get(); }
     void BringToFront() override;
+    // The canvas around the paper (the viewer's background) in that colour.
+    void SetGLSceneBackgroundColor(TColor color);
+    glm::vec4 SceneBackgroundColor() const { return FSceneBackground; }
+    static constexpr glm::vec4 WorkspaceColor{0.25f, 0.25f, 0.27f, 1.0f};
     // The painting could not be made (the fatal error): the program cannot go on. Without a
     // handler the reason is shown in an error box.
     std::function<void(const std::string& reason)> OnFatalError;
@@ -552,6 +558,7 @@ private:
     // The window's own observers of the settings model: they end with the painting, since the
     // model may outlive the window.
     std::vector<std::uint32_t> FSettingsObservers;
+    glm::vec4 FSceneBackground = WorkspaceColor;
     // ---- pointer time
 private:
     float FPointerStepSpan = 1.0f;

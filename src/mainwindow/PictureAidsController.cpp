@@ -359,11 +359,25 @@ bool TPictureAidsController::DoImportImageFromClipboard(int expandToAccomodateFl
     return CommonImportStep(*FImportTexture, expandToAccomodateFlag);
 }
 
-bool TPictureAidsController::CommonImportStep(TGLTexture& picture, int expandFlag)
+bool TPictureAidsController::ImportImageStage(int stage)
+{
+    if (!FHost.Session()) return false;
+    if (!FImportTexture || FImportTexture->Width() <= 0) {
+        ShowInfoDialog(Tr("Information"), Tr("Import a picture as settled paint first."), false);
+        return false;
+    }
+    TWaitCursor wait;
+    MakeCanvasCurrent();
+    // The picture as it was imported, on a paper that already holds it: never grown again.
+    return CommonImportStep(*FImportTexture, 0, stage);
+}
+
+bool TPictureAidsController::CommonImportStep(TGLTexture& picture, int expandFlag, int stage)
 {
     bool ok = false;
     try {
-        ok = FHost.Session()->Support().ImageImporter().ImportImage(picture, expandFlag, true);
+        TImageImporter& importer = FHost.Session()->Support().ImageImporter();
+        ok = stage < 0 ? importer.ImportImage(picture, expandFlag, true) : importer.ImportImage(picture, expandFlag, true, stage);
         if (!ok) ShowErrorDialog(Tr("Error"), Tr("Error importing image : ") + QString::fromStdString(FHost.Session()->Support().ImageImporter().LastError()), false);
     } catch (const std::exception& e) {
         ShowErrorDialog(Tr("Error"), Tr("Error importing image : ") + QString::fromStdString(e.what()), false);

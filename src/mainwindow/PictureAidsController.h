@@ -128,6 +128,10 @@ public:
     void ImportImage(int expandToAccomodateFlag);
     bool DoImportImageFromFile(const std::string& fileName, int expandToAccomodateFlag);
     bool DoImportImageFromClipboard(int expandToAccomodateFlag);
+    // The last picture imported as settled paint, imported again at one stage of the import
+    // alone (the settings window's "Run"); one undo step. False when no picture was imported
+    // yet (the painter is told) or the stage failed.
+    bool ImportImageStage(int stage);
     // A picture (file or clipboard) to the destination the import-options dialog chooses.
     void ImportImageFileWithOptions(const std::string& fileName);
     void PasteImageWithOptions();
@@ -176,7 +180,8 @@ private:
     void BindActions();
     // ` and ~: the overlay picture to 0 (backward: to 1) and back to its last partial alpha.
     void ToggleOverlayVisible(bool backward);
-    bool CommonImportStep(TGLTexture& picture, int expandFlag);
+    // stage < 0: the full import; else that stage alone.
+    bool CommonImportStep(TGLTexture& picture, int expandFlag, int stage = -1);
     bool ImportToReference(bool overlay, const std::string& fileName, bool fromClipboard);
     void DropEvent(QDropEvent* e);
     void MakeCanvasCurrent();

@@ -194,6 +194,7 @@ private:
         }
         void SetBrushVisualShader(TBrushShader shader) override { FWindow.Display().SetBrushVisualShader(shader); }
         void SetDotCursorSize(float size) override { FWindow.Display().SetDotCursorSize(size); }
+        void SetGLSceneBackgroundColor(TColor color) override { FWindow.SetGLSceneBackgroundColor(color); }
         void UpdateUseBrushLayer(bool usingSeparateLayer, int level) override
         {
             FWindow.Display().UpdateUseBrushLayer(usingSeparateLayer, level);

@@ -52,6 +52,9 @@ const std::vector<TDeveloperButton>& DeveloperButtons()
         {"Button18", "Run", "scExPanel_GenApart", "Generate", {sComboBox_GenApart_Blur_Mode, sCheckBox_GenApart_Blur_AutoUpdate_Edge},
          false, false, {}, false, "", "Blur"},
         {"Button_GenGuassian", "Gen. Gaussian", "scExPanel_Stamp2D", "GenerateGaussian", {}, false, false, {128}},
+        // The last picture imported as settled paint, again, at the stage of the spin edit
+        // beside it alone (the import saves its own undo step).
+        {"Button_ImportRunStage", "Run", "scExPanel_Import", "ImportImageStage", {sFrBarSpinEdit_Import_Stage}},
         // The distance fields of layers 1 and 2; one expansion pass of the simulation's own field.
         {"Button_SDFGen", "SDFGen", "scExPanel_Debug", "GenerateLayerSDF", {}, false, false, {1, 2}},
         {"Button6", "SDF Expand", "scExPanel_Debug", "ExpandSDF", {}, false, false, {1, 0}},

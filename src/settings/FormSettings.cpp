@@ -1,5 +1,6 @@
 #include "settings/FormSettings.h"
 
+#include "panels/colors/ColorWindows.h"
 #include "foundation/Console.h"
 #include "foundation/Language.h"
 #include "foundation/ui/MessageForm.h"
@@ -238,6 +239,9 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     BuildDialPanel();
     BuildUndoRow();
     BuildDeveloperButtons();
+    // The base colour shows around the paper while it is picked; the colour picked is the row's.
+    if (auto* base = dynamic_cast<TFrameColorButton*>(findChild<QWidget*>("FrColorButton_PaperBaseColor")))
+        base->OnPicking = [this](TColor c) { FHost.SetGLSceneBackgroundColor(c); };
     SetLevelTags();
     if (auto* tilt = findChild<QComboBox*>("ComboBoxEx_BrushTiltControl")) tilt->installEventFilter(this);
     RebuildLevelList();

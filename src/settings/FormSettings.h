@@ -7,6 +7,7 @@
 // settings model by objectName. The user level ("ComboBox_User_Mode") decides what shows: the
 // Debug page at the developer level only; the level reaches the main window through the host.
 
+#include "foundation/Colors.h"
 #include "foundation/ui/FormDockable.h"
 #include "mainwindow/CommandContracts.h"
 #include "params/BrushDetails.h"
@@ -102,6 +103,9 @@ public:
     virtual void UpdateUseBrushLayer(bool /*usingSeparateLayer*/, int /*brushUILevel*/) {}
     // The dot cursor's size setting (0 hides it).
     virtual void SetDotCursorSize(float size) = 0;
+    // The canvas around the paper, while the base colour is being picked (the row takes the
+    // colour picked).
+    virtual void SetGLSceneBackgroundColor(TColor color) = 0;
 };
 
 // A button of the view or windows section on a main window's action; Tag is its level tag

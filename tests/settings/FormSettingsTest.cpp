@@ -6,6 +6,7 @@
 
 #include "CanvasStroke.h"
 #include "FormMainFixture.h"
+#include "files/FileIOManager.h"
 #include "foundation/Finally.h"
 #include "brush/BrushHead.h"
 #include "brush/Effectors.h"
@@ -34,6 +35,7 @@
 #include "panels/layers/FrLayers.h"
 #include "panels/paper/FrPaperOp.h"
 #include "panels/papermat/FrPaperMat.h"
+#include "panels/colors/ColorPickers.h"
 #include "panels/colors/ColorWindows.h"
 #include "panels/colors/HUDColorPicker.h"
 #include "gl/CanvasCamera.h"
@@ -1045,6 +1047,203 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
     Settings->SetDevModeEnabled(false);
 }
 
+// The Debug page's alpha-mode list sets the artwork's alpha mode as it is and shows the mode
+// whoever sets it: the colour panel's RGBA switch follows the list, and the list the switch.
+TEST_F(SettingsWindow, TheAlphaModeListAndTheRGBASwitchAgree)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    const int beta = Model().ItemIndex(TSettingId::sComboBox_Beta_Level);
+    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, MaxBetaLevel(TUserLevel::ulDeveloper));
+    Settings->SetActiveTab(mtDebug);
+    Settings->Section("scExPanel_PremulAlpha")->SetRollUpState(false);
+    TAlphaModeMan& alpha = Form->Session()->Support().AlphaModeMan();
+    auto* list = Settings->findChild<QComboBox*>("ComboBox_ArtworkAlphaMode");
+    ASSERT_TRUE(list);
+    auto* rgba = Form->Tools().ColorPanel()->findChild<QAbstractButton*>("Switch_RGBAMode");
+    ASSERT_TRUE(rgba);
+    const TArtworkAlphaMode before = alpha.Mode();
+    EXPECT_EQ(list->currentIndex(), int(before)) << "the list shows the painting's mode";
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    const auto pick = [&](int item) {
+        for (int i = 0; i < 4 && list->currentIndex() != item; ++i) ASSERT_TRUE(Nudge(list, list->currentIndex() < item));
+        ASSERT_EQ(list->currentIndex(), item);
+    };
+    // Each item: the painting takes its mode; the switch is on for every mode with alpha.
+    for (int item : {3, 2, 0, 1}) {
+        SCOPED_TRACE(item);
+        ASSERT_NO_FATAL_FAILURE(pick(item));
+        EXPECT_EQ(int(alpha.Mode()), item);
+        EXPECT_EQ(rgba->isChecked(), item != 0);
+    }
+    // In the RGB mode the switch turns the painting to its RGBA mode, and the list shows it.
+    ASSERT_NO_FATAL_FAILURE(pick(0));
+    ASSERT_FALSE(rgba->isChecked());
+    rgba->click();
+    EXPECT_EQ(alpha.Mode(), TFrColors::DefaultRGBAMode);
+    EXPECT_EQ(list->currentIndex(), int(TFrColors::DefaultRGBAMode));
+    QApplication::processEvents();
+    test::GrabToPng(*Settings->Section("scExPanel_PremulAlpha"), "settings-alpha-mode-list");
+    ASSERT_NO_FATAL_FAILURE(pick(int(before)));
+    EXPECT_EQ(alpha.Mode(), before);
+    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, beta);
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// The View section's base colour paints the canvas around the paper: while the painter moves about
+// its picker, and for good once OK takes the colour.
+TEST_F(SettingsWindow, TheBaseColourPaintsTheCanvasAroundThePaper)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtAppMenu);
+    Settings->Section("scExPanel_View")->SetRollUpState(false);
+    auto* button = dynamic_cast<TFrameColorButton*>(Settings->findChild<QWidget*>("FrColorButton_PaperBaseColor"));
+    ASSERT_TRUE(button);
+    const TSettingId row = TSettingId::sFormSettings_FrColorButton_PaperBaseColor;
+    const double before = Model().Value(row);
+    const auto background = [](TColor c) { return glm::vec4(ColorToVector3f(c), 1.0f); };
+    // The painter drops the picker down and presses in its colour square.
+    QTest::mouseClick(button->Button(), Qt::LeftButton);
+    TFormPopUpColorPicker& picker = TFrameColorButton::Picker();
+    ASSERT_TRUE(WaitUntil([&] { return picker.isVisible(); }));
+    const QRectF square = picker.Ring()->SLArea();
+    QTest::mouseClick(picker.Ring(), Qt::LeftButton, {}, (square.center() + QPointF(square.width() / 4, -square.height() / 4)).toPoint());
+    const TColor picking = picker.Ring()->SelectedColor();
+    ASSERT_NE(picking, TColor(0xFFFFFF));
+    EXPECT_EQ(Form->SceneBackgroundColor(), background(picking)) << "while picking";
+    EXPECT_EQ(Model().Value(row), before) << "nothing taken yet";
+    ASSERT_TRUE(test::RunFrames(*Form, 2, false));
+    test::GrabToPng(*Form->Canvas(), "settings-base-colour-picking");
+    picker.ButtonOK()->click();
+    EXPECT_EQ(Model().IntValue(row), picking);
+    EXPECT_EQ(Form->SceneBackgroundColor(), background(picking));
+    // A colour the model takes (as a restore would) reaches the canvas too.
+    Model().SetValue(row, double(0x3060C0));
+    EXPECT_EQ(Form->SceneBackgroundColor(), background(0x3060C0));
+    ASSERT_TRUE(test::RunFrames(*Form, 2, false));
+    test::GrabToPng(*Form->Canvas(), "settings-base-colour-taken");
+    Model().SetValue(row, before);
+    // The rest of the suite paints on the workspace's colour.
+    Form->SetGLSceneBackgroundColor(Vector3fToColor(glm::vec3(TFormMain::WorkspaceColor)));
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// "Run" of the import section imports the picture last imported as settled paint once more, at
+// the stage its spin edit names alone, as one undo step: stage 0 lays the picture into emptied
+// settled paint as the whole import laid it; a stage the import does not have changes nothing.
+TEST_F(SettingsWindow, TheImportRunButtonImportsTheLastPictureAtItsStage)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    const int beta = Model().ItemIndex(TSettingId::sComboBox_Beta_Level);
+    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, MaxBetaLevel(TUserLevel::ulDeveloper));
+    Settings->SetActiveTab(mtDebug);
+    Settings->Section("scExPanel_Import")->SetRollUpState(false);
+    TPaintingSession& s = *Form->Session();
+    const auto settled = [&] {
+        for (TMapDump& d : s.ReadMaps())
+            if (d.Name == "DryPaintMap") return d;
+        return TMapDump{};
+    };
+    // A picture smaller than the dry mask, imported from the File menu.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("stage.png");
+    QImage picture(48, 32, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixelColor(x, y, QColor(40 + 4 * x, 200 - 5 * y, 90));
+    ASSERT_TRUE(picture.save(file));
+    TModalAnswerer::SetHandler([&](const TModalQuestion& q) { return q.Caption == "Import to Artwork" ? file : q.Default; });
+    const TFinally noAnswers{[] { TModalAnswerer::SetHandler({}); }};
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    QAction* importAction = Form->Commands().Action("Action_Import_To_Artwork");
+    ASSERT_TRUE(importAction && importAction->isEnabled());
+    importAction->trigger();
+    const TMapDump imported = settled();
+    ASSERT_FALSE(imported.Texels.empty());
+    auto* run = Settings->findChild<QPushButton*>("Button_ImportRunStage");
+    ASSERT_TRUE(run);
+    QApplication::processEvents();
+    test::GrabToPng(*Settings->Section("scExPanel_Import"), "settings-import-run");
+    auto* clear = Settings->findChild<QPushButton*>("Button_ClearDryPaintMap");
+    ASSERT_TRUE(clear);
+    TUndoManager& undo = s.Undo();
+    const auto runAt = [&](int stage) {
+        Model().SetValue(TSettingId::sFrBarSpinEdit_Import_Stage, stage);
+        const int steps = undo.UndoCount();
+        run->click();
+        EXPECT_EQ(undo.UndoCount(), std::min(steps + 1, undo.LevelOfUndo())) << "one undo step";
+    };
+    clear->click();
+    const TMapDump empty = settled();
+    ASSERT_NE(empty, imported);
+    runAt(0);
+    const TMapDump laid = settled();
+    ASSERT_EQ(laid.Texels.size(), imported.Texels.size());
+    double most = 0;
+    for (std::size_t i = 0; i < laid.Texels.size(); ++i) most = std::max(most, double(std::abs(laid.Texels[i] - imported.Texels[i])));
+    EXPECT_LE(most, 1.0 / 255.0) << "stage 0 lays the picture as the whole import did";
+    runAt(7);
+    EXPECT_EQ(settled(), laid) << "no such stage: nothing changes";
+    Model().SetValue(TSettingId::sFrBarSpinEdit_Import_Stage, SettingInfo(TSettingId::sFrBarSpinEdit_Import_Stage).Default);
+    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, beta);
+    Settings->SetUserLevel(0);
+    Settings->SetDevModeEnabled(false);
+}
+
+// "Clear DryMask zw" clears the active dry mask's free channels (z, w) as a save begins, so the
+// document holds them cleared; unticked, they travel with the document as they were.
+TEST_F(SettingsWindow, ASaveClearsTheDryMasksFreeChannelsWhileItsBoxIsTicked)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    Settings->SetActiveTab(mtDebug);
+    Settings->Section("scExPanel_Debug_Paint_Sim")->SetRollUpState(false);
+    TPaintingSession& s = *Form->Session();
+    auto* box = Settings->findChild<QCheckBox*>("CheckBox_ClearDryMaskzw");
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(box->isChecked()) << "ticked by default";
+    // The largest value in the free channels of the active dry mask.
+    const auto freeChannels = [&] {
+        float most = 0;
+        for (TMapDump& d : s.ReadMaps())
+            if (d.Name == "DryMaskMap")
+                for (std::size_t i = 0; i + 3 < d.Texels.size(); i += 4) most = std::max({most, d.Texels[i + 2], d.Texels[i + 3]});
+        return most;
+    };
+    TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Buttons.contains("No") ? QString("No") : q.Default; });
+    const TFinally noAnswers{[] { TModalAnswerer::SetHandler({}); }};
+    QTemporaryDir saves;
+    for (bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked ? "ticked" : "unticked");
+        if (box->isChecked() != ticked) {
+            ASSERT_TRUE(Nudge(box, ticked));
+        }
+        ASSERT_EQ(Model().Checked(TSettingId::sCheckBox_ClearDryMaskzw), ticked);
+        // A corner of the active dry mask with marks in its free channels, both copies.
+        ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+        Form->Canvas()->makeCurrent();
+        std::vector<float> marks(8 * 8 * 4);
+        for (std::size_t i = 0; i < marks.size(); ++i) marks[i] = i % 4 == 0 ? 0.5f : i % 4 == 1 ? 0.0f : 0.75f;
+        TGLMatLibPingPong& dry = s.Sim().DryPaintSet();
+        for (TGLTexture* t : {&dry.Read("DryMaskMap"), &dry.Write("DryMaskMap")})
+            WriteTextureRect(*t, {0, 0, 8, 8}, GL_FLOAT, std::as_bytes(std::span(marks)));
+        ASSERT_GT(freeChannels(), 0.5f);
+        const QString file = saves.filePath(ticked ? "cleared.qaw" : "kept.qaw");
+        ASSERT_NO_FATAL_FAILURE(SaveAs(file));
+        EXPECT_EQ(freeChannels() > 0.5f, !ticked) << "the painting's own map";
+        // The document opened again: the wet state it keeps brings the dry mask back as saved.
+        ASSERT_TRUE(Form->Commands().LoadArtworkWithChecking(file.toStdString(), false, true)) << Form->Commands().IO()->LastErrorMsg;
+        EXPECT_EQ(freeChannels() > 0.5f, !ticked) << "the document's";
+    }
+}
+
 // "Soften Aggre" saves an undo step first: Undo brings the maps back bit for bit.
 TEST_F(SettingsWindow, SoftenAggreIsUndoneBitForBit)
 {
@@ -1599,6 +1798,7 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         // Performance.
         {"CheckBox_FileIO_Ind_Zip", readBy(save)},
         {"CheckBox_FileIO_Pack_Zip", readBy(save)},
+        {"CheckBox_ClearDryMaskzw", readBy(save)},
         {"CheckBox_FPS_Acc_Mod", readBy(stroke)},
         {"CheckBox_singleFrameProgress", holdsSame([&] { return flag(stepper.SingleFrameMode); })},
         {"ComboBox_CachedRendering", holdsSame([&] { return double(int(s.Engine().RenderCacheMode())); })},
@@ -1642,6 +1842,10 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"FrameSlider_VeryEasyWetness", holdsSame([&] { return double(head.VeryEasyWetness.VeryEasyWetness); })},
         {"CheckBox_Paste_Replace",
          holdsSame([&] { return flag(s.Support().ImageImporter().ImportMode == TImportMode::imReplace); })},
+        // (An import run meanwhile leaves the importer at its own last stage.)
+        {"FrBarSpinEdit_Import_Stage", changesOnly(holdsSame([&] { return double(s.Support().ImageImporter().ProcessStage()); }))},
+        // The artwork's alpha mode as it is (the colour panel's switch follows it: its own test).
+        {"ComboBox_ArtworkAlphaMode", holdsSame([&] { return double(s.Support().AlphaModeMan().GetMode()); })},
         {"ComboBox_AlphaMode", holdsSame([&] { return double(s.Paper().ArtworkInfo.AlphaMode()); })},
         {"ComboBox_PaperTexMode", holdsSame([&] { return double(s.Paper().ArtworkInfo.PaperTexMode()); })},
         // The checker switch selects the transparent alpha mode, or no alpha.
@@ -1682,6 +1886,7 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"EasyWetnessLevel", "TheEasyWetnessLevelsBoxReachesTheBrushAndKeepsItsLevel"},
         {"PageControlMain", "RestartProgram (the page comes back)"},
         {"rawUnit", "RestartProgram (the paper panel's unit comes back)"},
+        {"FrColorButton_PaperBaseColor", "TheBaseColourPaintsTheCanvasAroundThePaper (a colour is picked in its picker)"},
     };
     // Rows that reach nothing yet, with the window they wait for, and rows with no consumer.
     const std::set<std::string> waiting = WaitingRows();

@@ -424,6 +424,8 @@ public:
     void ClearSupPaintMapLeavingWetBits();
     // passCount softening passes over AggreMap; 0 or less does nothing.
     void SmoothenAggreMap(int passCount);
+    // The active dry mask's free channels (z, w) cleared, both copies.
+    void ClearDryMaskZWChannels();
     // Dist1Map and Dist2Map from Dist0Map alone (ShUndoDist): after undo or a layer load.
     void RebuildDistributions();
     // The way the prepared paper's fibres run at each of its texels, made again whenever the

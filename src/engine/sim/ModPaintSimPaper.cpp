@@ -111,6 +111,14 @@ void TModPaintSim::SmoothenAggreMap(int passCount)
     }
 }
 
+void TModPaintSim::ClearDryMaskZWChannels()
+{
+    const int index = FDryPaintSet->IndexOf("DryMaskMap");
+    TGLTexture& mask = FDryPaintSet->Read(index);
+    TextureOp().ClearTexture(mask, glm::vec4(0.0f), glm::vec4(0.0f, 0.0f, 1.0f, 1.0f), &mask);
+    FDryPaintSet->CopyPingToPong(index);
+}
+
 void TModPaintSim::RebuildDistributions()
 {
     const int d1 = FLBMSet->IndexOf("Dist1Map"), d2 = FLBMSet->IndexOf("Dist2Map");

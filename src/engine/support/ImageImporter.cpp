@@ -67,6 +67,9 @@ namespace {
 
 // The full import's nine stages in one pass (ImportDryPaint.fp, stage 5).
 constexpr float FullImportPass = 5.0f;
+// The import program's own stages are 0 to 4; any other leaves every texel as it is.
+constexpr int LastImportStage = 4;
+constexpr float NoImportStage = -1.0f;
 
 // The dry-mask texels the picture lands on, with a texel to spare on each side, within the map.
 TMyRect PictureRect(TDim2D d, glm::vec2 offset, int width, int height)
@@ -156,7 +159,7 @@ bool TImageImporter::Run(TGLTexture& picture, int expandFlag, bool saveUndo, std
         } else {
             for (int stage : stages) {
                 FProcessStage = stage;
-                fx.ImportStage = float(stage);
+                fx.ImportStage = stage >= 0 && stage <= LastImportStage ? float(stage) : NoImportStage;
                 if (OnBeforeStage) OnBeforeStage(stage);
                 fx.ImportSources = {&a[0], &a[1], &a[2]};
                 TGLTexture* targets[3] = {&b[0], &b[1], &b[2]};

@@ -44,7 +44,10 @@ public:
     explicit TImageImporter(TSimSupport& support);
 
     TImportMode ImportMode = TImportMode::imReplace;
+    // The stage a single-stage import runs at (the settings window's "Run"); the full import
+    // sets it to each of its stages as it runs them.
     int ProcessStage() const { return FProcessStage; }
+    void SetProcessStage(int stage) { FProcessStage = stage; }
 
     // The full import: stages 0, 1, 1, 1, 2, 2, 2, 3, 4. expandFlag < 0 asks the host when the
     // picture is larger than the dry mask, 0 never expands, > 0 expands unasked. With saveUndo
@@ -52,7 +55,8 @@ public:
     // LastError and the host told, when a stage failed; throws EImportError for a picture that
     // is refused (nothing changed either way).
     bool ImportImage(TGLTexture& picture, int expandFlag, bool saveUndo);
-    // One stage alone, on the settled paint as it is.
+    // One stage alone, on the settled paint as it is; a stage the import program does not have
+    // (above 4) changes nothing but still makes its undo step.
     bool ImportImage(TGLTexture& picture, int expandFlag, bool saveUndo, int stage);
     // The plan of an import of a picture of that size (asks the host when expandFlag < 0 and
     // the picture is larger than the dry mask); throws EImportError for a refused size.

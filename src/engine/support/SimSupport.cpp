@@ -141,6 +141,7 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     FRecovery = std::make_unique<TGPURecovery>(*this);
     FImporter = std::make_unique<TImageImporter>(*this);
     ApplyImportMode();
+    FImporter->SetProcessStage(sim.Settings().IntValue(sFrBarSpinEdit_Import_Stage));
     FFlowMask = std::make_unique<TFlowMaskGenerator>(sim);
     FFlowMask->Init();
     FFlowMask->ReadSettings(sim.Settings());
@@ -181,10 +182,22 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
         if (id == sCheckBox_Settle_Auto_Regional) FSettler->AutoRegional = FSim.Settings().Checked(id);
         if (id == sComboBox_InteractiveLift) FLifter->SetLiftInterval(FSim.Settings().ItemIndex(id));
         if (id == sCheckBox_Paste_Replace) ApplyImportMode();
+        if (id == sFrBarSpinEdit_Import_Stage) FImporter->SetProcessStage(FSim.Settings().IntValue(id));
+        if (id == sComboBox_ArtworkAlphaMode) ApplyAlphaModeSetting();
         ApplyEffectSetting(id);
     });
     for (const TSettingInfo& row : SettingsTable)
         if (row.Form == "FrSFX") ApplyEffectSetting(row.Id);
+}
+
+// The settings window's alpha-mode list sets the holder's mode as it is: the paint is
+// reinterpreted, not converted (its own buttons multiply or divide by alpha).
+void TSimSupport::ApplyAlphaModeSetting()
+{
+    const int mode = FSim.Settings().ItemIndex(sComboBox_ArtworkAlphaMode);
+    if (mode == FAlphaModeMan->GetMode()) return;
+    FAlphaModeMan->SetMode(mode);
+    if (OnCachesDirty) OnCachesDirty();
 }
 
 // A pasted or imported picture replaces the settled paint under it, or lies over it.
@@ -205,14 +218,7 @@ void TSimSupport::CleanColorMaskedByFB(bool saveUndo)
 
 void TSimSupport::AssignDryMaskFromMaskMapTch() { DryMaskFix(TDryMaskFillMode::dfFillFromMxTch, true); }
 
-void TSimSupport::ClearDryMaskZWChannels()
-{
-    TGLMatLibPingPong& dry = FSim.DryPaintSet();
-    const int index = dry.IndexOf("DryMaskMap");
-    TGLTexture& mask = dry.Read(index);
-    FSim.TextureOp().ClearTexture(mask, glm::vec4(0.0f), glm::vec4(0.0f, 0.0f, 1.0f, 1.0f), &mask);
-    dry.CopyPingToPong(index);
-}
+void TSimSupport::ClearDryMaskZWChannels() { FSim.ClearDryMaskZWChannels(); }
 
 void TSimSupport::RemapActiveMapsToQuarter(TQuarter quarter)
 {
@@ -304,8 +310,11 @@ void TSimSupport::WireConversions()
             BrushLoading->ArtworkAlphaMode = FAlphaModeMan->Mode();
             BrushLoading->SetPreMultiplyAlphaMode(FAlphaModeMan->PreMultiplied());
         }
+        // The settings window's list shows the mode, whoever set it.
+        FSim.Settings().SetItemIndex(sComboBox_ArtworkAlphaMode, mode);
         if (OnArtworkAlphaModeChange) OnArtworkAlphaModeChange(mode);
     };
+    FSim.Settings().SetItemIndex(sComboBox_ArtworkAlphaMode, FAlphaModeMan->GetMode());
     FAlphaModeMan->OnCachesDirty = [this] { if (OnCachesDirty) OnCachesDirty(); };
     // A loaded artwork information brings its own mode.
     if (FPaper) {

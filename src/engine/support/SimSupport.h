@@ -242,6 +242,7 @@ public:
     void ApplyUndoSetting(TSettingId id);
     // The settings window's "Paste SP Replace" box reaches the image importer's mode.
     void ApplyImportMode();
+    void ApplyAlphaModeSetting();
     // A row of the effects panel reaches the effects manager and the flow it steers.
     void ApplyEffectSetting(TSettingId id);
     // The effect's control map (which 0) or source colour map (1) from a picture, with the GL

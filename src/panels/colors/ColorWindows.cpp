@@ -134,7 +134,10 @@ TFormPopUpColorPicker::TFormPopUpColorPicker() : QWidget(nullptr, Qt::Popup)
     row->addStretch(1);
     row->addWidget(FOK);
     column->addLayout(row);
-    FRing->OnChange = [this] { FNew->setStyleSheet(Swatch(FRing->SelectedColor())); };
+    FRing->OnChange = [this] {
+        FNew->setStyleSheet(Swatch(FRing->SelectedColor()));
+        if (OnPicking) OnPicking(FRing->SelectedColor());
+    };
     QObject::connect(FOK, &QPushButton::clicked, this, [this] {
         hide();
         if (OnPicked) OnPicked(FRing->SelectedColor());
@@ -172,6 +175,9 @@ TFrameColorButton::TFrameColorButton(QWidget* parent) : QWidget(parent)
         QPointer<TFrameColorButton> self(this);
         picker.OnPicked = [self](TColor c) {
             if (self) self->SetSelectedColor(c);
+        };
+        picker.OnPicking = [self](TColor c) {
+            if (self && self->OnPicking) self->OnPicking(c);
         };
         picker.PopUp(*FButton, FColor);
     });

@@ -58,6 +58,8 @@ public:
     THSLRingPicker* Ring() const { return FRing; }
     QPushButton* ButtonOK() const { return FOK; }
     std::function<void(TColor)> OnPicked;
+    // Each colour the painter moves the ring to, before OK.
+    std::function<void(TColor)> OnPicking;
 private:
     THSLRingPicker* FRing;
     QLabel* FNew;
@@ -72,6 +74,8 @@ public:
     TColor SelectedColor() const { return FColor; }
     void SetSelectedColor(TColor c);  // fires OnChange when it differs
     std::function<void()> OnChange;
+    // The colour its picker shows while the painter picks (the button keeps its own until OK).
+    std::function<void(TColor)> OnPicking;
     QToolButton* Button() const { return FButton; }
     static TFormPopUpColorPicker& Picker();
 
