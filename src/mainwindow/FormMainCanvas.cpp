@@ -73,9 +73,8 @@ public:
             settings->ShowUndoBufferUse(FMain.Session()->Undo().TotalBufferUsed());
         // A developer watching the texture inspector sees the undo slots as they now are ("Undo
         // buf"): the planes otherwise keep the slots of their last rebuild.
-        if (FMain.Session() && FMain.Display().UserLevel() > 2 && FMain.HUD().TextureInspectorVisible() &&
-            FMain.Session()->Settings().Checked(TSettingId::sCheckBox_DebugUndoBuffer))
-            FMain.HUD().ShowDebugPlanes(true);
+        const bool undoBuffer = FMain.Session() && FMain.Session()->Settings().Checked(TSettingId::sCheckBox_DebugUndoBuffer);
+        if (undoBuffer && FMain.Display().UserLevel() > 2 && FMain.HUD().TextureInspectorVisible()) FMain.HUD().ShowDebugPlanes(true);
         FMain.Commands().UpdateUndoRedoEnabled();
     }
     void ReportMemoryUsage(int freeMB) override

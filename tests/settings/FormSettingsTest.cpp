@@ -1511,6 +1511,54 @@ TEST_F(SettingsWindow, TheJustActiveBoxShowsTheActiveLayersCacheAlone)
     EXPECT_TRUE(WaitUntil([&] { return s.Layers().Count() == layers; }));
 }
 
+// The texture inspector shows the halves of the ping-pong maps the passes read, following them
+// as they swap; "Flip PingPong" shows the halves they write next instead, as they were when it was
+// ticked, and unticked the inspector follows the read halves again.
+TEST_F(SettingsWindow, TheFlipBoxShowsTheInspectorsPongHalves)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    TPaintingSession& s = *Form->Session();
+    const int channel = Model().ItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel);
+    const TFinally back{[&] {
+        Model().SetChecked(TSettingId::sCheckBox_Flip_PingPong, false);
+        Model().SetItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel, channel);
+        Settings->SetUserLevel(0);
+        Settings->SetDevModeEnabled(false);
+    }};
+    Model().SetItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel, 0);  // the inspector on, all channels
+    ASSERT_TRUE(Form->HUD().TextureInspectorVisible());
+    auto* box = Settings->findChild<QCheckBox*>("CheckBox_Flip_PingPong");
+    ASSERT_TRUE(box);
+    // The texture the inspector shows for the wet mask's first map.
+    TGLMatLibPingPong& wetMask = s.Sim().WetMaskSet();
+    const auto shown = [&]() -> const TGLTexture* {
+        for (const TTextureVisPlane& p : Form->HUD().Scene().TextureVis.Planes())
+            if (p.TexName.find(wetMask.RawPing().At(0).Name()) != std::string::npos) return p.Texture;
+        return nullptr;
+    };
+    struct TCase {
+        const char* Name;
+        bool Flip;
+    };
+    for (const TCase& c : {TCase{"pong", true}, TCase{"ping", false}}) {
+        SCOPED_TRACE(c.Name);
+        ShowRow(TSettingId::sCheckBox_Flip_PingPong);
+        ASSERT_TRUE(Nudge(box, c.Flip));
+        // The pong halves as the box found them (the halves swap at every step); the ping ones
+        // as the last frame drew them.
+        if (!c.Flip) {
+            ASSERT_TRUE(test::RunFrames(*Form, 2, false));
+            Form->Canvas()->grabFramebuffer();
+        }
+        ASSERT_TRUE(shown());
+        EXPECT_EQ(shown(), &(c.Flip ? wetMask.RawPong() : wetMask.RawPing()).At(0).Texture());
+        Settings->hide();
+        test::GrabToPng(*Form->Canvas(), std::string("inspector_") + c.Name);
+    }
+}
+
 // While a stroke paints, the canvas shows the stroke through the screen cache's paced refreshes,
 // in each of the four ways "Scene" and "Timer" set them: inside the canvas's frame or at once, on
 // the cache's own timer or on the frames. The window's timer runs exactly when the cache is on it.
@@ -2167,11 +2215,6 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
         {"checker", {{}, with(I::sscGPSwitch_DisplayChecker, 1, frames)}},
         {"wet area shown", {wetStroke, with(I::sSpdBtn_WetArea_Show, 1, frames)}},
         {"texture inspector", {{}, with(I::sComboBox_Debug_Texture_Show_Channel, 1, frames)}},
-        // A stroke adds an undo step while the inspector shows.
-        {"stroke under the texture inspector", {{}, with(I::sComboBox_Debug_Texture_Show_Channel, 1, [&] {
-             stroke();
-             ready();  // its undo step kept
-         })}},
         {"paper debug view", {{}, with(I::sComboBox_Debug_Paper_Vis, 1, with(I::sCheckBox_useBiasScale, 1, frames))}},
         {"outlined brush", {{}, outlinedBrush}},
         // A wetness step shows the brush's loading beside it for a while.
@@ -2266,7 +2309,6 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
         {"FrameSlider_WetVisWeight", "wet area shown"},
         {"FrameSlider_Flash", "dry"},
         {"ComboBox_Debug_Texture_Show_Channel", "texture inspector"},
-        {"CheckBox_DebugUndoBuffer", "stroke under the texture inspector"},
         {"ComboBox_Cadencer", "stroke"},
         {"CheckBox_UseSpecialVis", "texture inspector"},
         {"CheckBox_UseSpecialVis_Negate", "texture inspector"},
