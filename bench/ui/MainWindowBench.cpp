@@ -14,7 +14,8 @@
 // a frame, which the load of a busy machine does not change the way it changes the rates.
 //
 // Each circle is painted on wet paper (the whole paper moves every step) and on dry paper
-// (only the stroke's surroundings do). Beside it, the same circle painted headlessly by the same painting session on an offscreen
+// (only the stroke's surroundings do); at 768 x 512 also with the screen cache paced by its own
+// timer instead of the frames (the last argument). Beside it, the same circle painted headlessly by the same painting session on an offscreen
 // surface: the rate without a window. Goals: 30 frames per second at 768 x 512, 15 at
 // 1920 x 1080; a missed goal names the costliest phase. Last, a minute without input on a dried
 // painting: the CPU the idle window takes.
@@ -26,6 +27,7 @@
 #include "gl/GLError.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
+#include "params/SettingsModel.h"
 #include "view/CanvasScene.h"
 #include "view/ViewCacheScene.h"
 #include "BenchWindow.h"
@@ -121,6 +123,8 @@ void BM_MainWindowCircle(benchmark::State& state)
     session.Engine().SetUserOptionPowerSavingMode(false);
     const bool wet = state.range(2) != 0;
     if (wet) session.Moisten(2);
+    // The screen cache paced by the frames (the factory's "Timer" off) or by its own timer.
+    session.Settings().SetChecked(TSettingId::sCheckBox_Cache_User_Timer, state.range(3) != 0);
     form.Camera().Reset();
     form.Camera().SetPixelScale(1.0f);
 
@@ -272,10 +276,12 @@ void BM_MainWindowCircle(benchmark::State& state)
     ProcessEventsFor(100);
 }
 BENCHMARK(BM_MainWindowCircle)
-    ->Args({768, 512, 1})
-    ->Args({1920, 1080, 1})
-    ->Args({768, 512, 0})
-    ->Args({1920, 1080, 0})
+    ->Args({768, 512, 1, 0})
+    ->Args({768, 512, 1, 1})
+    ->Args({1920, 1080, 1, 0})
+    ->Args({768, 512, 0, 0})
+    ->Args({768, 512, 0, 1})
+    ->Args({1920, 1080, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseManualTime();

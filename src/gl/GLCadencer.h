@@ -6,7 +6,10 @@
 
 namespace quillora {
 
-enum class TGLCadencerMode { cmManual, cmASAP };
+// cmManual: the driver's ticks advance nothing; cmASAP and cmApplicationIdle: each tick of the
+// driver may progress (a window's loop ticks once its last frame is on screen, which is as soon as
+// possible and when the application has nothing else to do alike).
+enum class TGLCadencerMode { cmManual, cmASAP, cmApplicationIdle };
 
 class TGLCadencer {
 public:
@@ -30,8 +33,8 @@ public:
     double MaxFramesPerSec() const { return FMaxFramesPerSec; }
     void SetMaxFramesPerSec(double fps) { FMaxFramesPerSec = fps; }
 
-    // Called by the driver: reads the clock and progresses when enabled, in cmASAP mode and the
-    // step is long enough. Returns whether OnProgress ran.
+    // Called by the driver: reads the clock and progresses when enabled, not in cmManual mode and
+    // the step is long enough. Returns whether OnProgress ran.
     bool Tick();
     // Advances to newTimeSec whatever the mode (the first call only sets the start).
     bool Progress(double newTimeSec);

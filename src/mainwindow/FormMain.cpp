@@ -859,7 +859,12 @@ void TFormMain::CreateCanvasView()
     FViewCaches = std::make_unique<TViewCaches>();
     CreateViewCaches(*FViewCaches);
     FViewScene = std::make_unique<TViewCacheScene>(FSession->Sim(), FSession->Paper(), FSession->Display());
-    FViewScene->SetScreenCompositeProgram(FSession->Engine().CacheCompositeShader());
+    FCacheCompositeProgram = FSession->Engine().CacheCompositeShader();
+    FDirectShowActiveLayerCache = FSession->Settings().Checked(TSettingId::sCheckBox_Cache_Direct_Render);
+    FViewScene->SetScreenCompositeProgram(FDirectShowActiveLayerCache ? "ShCacheDirect" : FCacheCompositeProgram);
+    FSettingsObservers.push_back(FSession->Settings().Subscribe([this](TSettingId id, double v) {
+        if (id == TSettingId::sCheckBox_Cache_Direct_Render) SetDirectShowActiveLayerCache(v != 0);
+    }));
     FMLScreenCache = std::make_unique<TGLMaterialLibrary>("MLScreenCache");
     for (const char* name : {"NewStroke", "NewStrokeBG", "BrushLayer"}) FMLScreenCache->Add(name);
     TScreenCache& cache = *FViewCaches->ScreenCaching;
@@ -900,17 +905,46 @@ void TFormMain::CreateCanvasView()
             if (FTimerScreenCache.interval() < 1000) FTimerScreenCache.setInterval(1000);
             return;
         }
-        FViewCaches->ScreenCaching->Regulator().TimerTick();
+        TScreenCache& c = *FViewCaches->ScreenCaching;
+        // A refresh outside the canvas's frame draws at once, in the canvas's context.
+        if (!c.EmbeddedRendering) FCanvas->makeCurrent();
+        c.Regulator().TimerTick();
+        ShowCacheRefreshedAtOnce();
     });
     cache.OnRenderFlag = [this](bool on) {
         if (on && CanvasViewStale()) FCanvas->update();
     };
     cache.SetEnabled(true);
-    cache.SetUsingSelfTimer(true);
+    // Whether the screen cache refreshes inside the canvas's frame and whether its own timer
+    // paces it, else the frames do ("Scene" and "Timer"); the thumbnail caches take both too.
+    TSettingsModel& m = FSession->Settings();
+    const auto applyCacheRefresh = [this, &m] {
+        const bool embedded = m.Checked(TSettingId::sCheckBox_Cache_Use_EmbeddedRendering);
+        const bool ownTimer = m.Checked(TSettingId::sCheckBox_Cache_User_Timer);
+        for (TViewCache* c : std::initializer_list<TViewCache*>{FViewCaches->ScreenCaching.get(), FViewCaches->Thumbnailing.get(),
+                                                                FViewCaches->Thumbnailing2.get()}) {
+            c->EmbeddedRendering = embedded;
+            c->SetUsingSelfTimer(ownTimer);
+        }
+    };
+    applyCacheRefresh();
+    FSettingsObservers.push_back(m.Subscribe([this, applyCacheRefresh](TSettingId id, double) {
+        if (FViewCaches && (id == TSettingId::sCheckBox_Cache_Use_EmbeddedRendering || id == TSettingId::sCheckBox_Cache_User_Timer))
+            applyCacheRefresh();
+    }));
     cache.Ready = true;
     FViewRegion = std::make_unique<TViewRegionTracker>();
     FCompositeChanges = std::make_unique<TCompositeChanges>();
     FrameSteps.push_back([this] { NoteViewRegion(); });
+    // Off its own timer, the screen cache is paced by the frames, with the time between them.
+    FCacheFrameClock.start();
+    FrameSteps.push_back([this] {
+        if (!FViewCaches) return;
+        const double now = double(FCacheFrameClock.nsecsElapsed()) * 1e-9;
+        FViewCaches->ScreenCaching->Progress(now - FCacheFrameTime, now);
+        FCacheFrameTime = now;
+        ShowCacheRefreshedAtOnce();
+    });
     CreateCanvasScene();
 }
 
@@ -932,6 +966,36 @@ void TFormMain::CreateCanvasScene()
     });
     const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint), lbm = FSession->Sim().GridDim(TSimGrid::sgLBM);
     scene.SetPaperDimension(FSession->Sim().PaperSize(), paint, lbm);
+}
+
+void TFormMain::ShowCacheRefreshedAtOnce()
+{
+    TScreenCache& cache = *FViewCaches->ScreenCaching;
+    // Inside the canvas's frame the flag asks for the refresh; outside it, raising the flag
+    // refreshed the buffers already: the canvas composes them whole.
+    if (cache.EmbeddedRendering || !cache.RenderFlag() || !FSession) return;
+    NoteViewRegion();
+    FViewRegion->Take();
+    FCompositeChanges->Whole = true;
+    FCompositeChanges->Stacks = StacksContent(cache);
+    FViewStep = FSession->StepCount();
+    cache.SetRenderFlag(false);
+    FCanvas->update();
+}
+
+void TFormMain::SetDirectShowActiveLayerCache(bool on)
+{
+    FDirectShowActiveLayerCache = on;
+    // Its program is loaded the first time it is asked for.
+    if (on && FSession && !FSession->Sim().Shader("ShCacheDirect").HasProgram()) FSession->Sim().Shaders().Load("ShCacheDirect");
+    if (FViewScene) FViewScene->SetScreenCompositeProgram(on ? "ShCacheDirect" : FCacheCompositeProgram);
+    FCanvas->update();
+}
+
+void TFormMain::SetCacheCompositeProgram(std::string_view program)
+{
+    FCacheCompositeProgram = program;
+    SetDirectShowActiveLayerCache(FDirectShowActiveLayerCache);
 }
 
 void TFormMain::NoteViewRegion()
@@ -1000,7 +1064,9 @@ void TFormMain::RefreshCanvasView()
     // The regulator paces refreshes while a stroke paints; otherwise a frame shows what the paint
     // holds (only the changed part of the active layer is redrawn).
     const bool stale = FSession->StepCount() != FViewStep;
-    if (cache.RenderFlag() || cache.BotStackDirty() || cache.TopStackDirty() || FViewStep < 0 || (stale && !FStroking)) {
+    // Outside the canvas's frame the flag's refresh has run already (ShowCacheRefreshedAtOnce).
+    const bool asked = cache.RenderFlag() && cache.EmbeddedRendering;
+    if (asked || cache.BotStackDirty() || cache.TopStackDirty() || FViewStep < 0 || (stale && !FStroking)) {
         // Refreshed at the regulator's pace: frames between two refreshes show the last one.
         // While a stroke paints, only what the steps changed is redrawn.
         // Where the changes lie apart (a curved stroke, a drying ring) only their parts are.

@@ -164,6 +164,7 @@ public:
     // The frames: clock, rest, pauses, frame-rate samples and failures.
     TFrameLoopController& Frames() override { return FFrames; }
     void ResetIdle() override { FFrames.ResetIdle(); }
+    void SetFrameClockMode(TGLCadencerMode mode) override { FFrames.SetClockMode(mode); }
     bool CanGoIdle() { return FFrames.CanGoIdle(); }
     bool Idling() const { return FFrames.Idling(); }
     void PushPauseGPU() override;
@@ -374,6 +375,13 @@ public:
     void UpdateAllCache() override;
     // The tree the canvas draws (null until the painting exists, and after shutdown).
     TCanvasScene* CanvasScene() const override { return FCanvasScene.get(); }
+    // The canvas shows the active layer's cache alone ("Just active"), without the paper or the
+    // other layers, whatever composite the painting's settings pick.
+    bool DirectShowActiveLayerCache() const { return FDirectShowActiveLayerCache; }
+    void SetDirectShowActiveLayerCache(bool on);
+    // The composite the painting's settings pick; the canvas draws it unless it shows the active
+    // layer's cache alone.
+    void SetCacheCompositeProgram(std::string_view program);
 
 private:
     void CreateCanvasView();
@@ -390,6 +398,12 @@ private:
     std::unique_ptr<TViewCacheScene> FViewScene;
     std::unique_ptr<TGLMaterialLibrary> FMLScreenCache;
     QTimer FTimerScreenCache;
+    bool FDirectShowActiveLayerCache = false;
+    // The frames' clock for the screen cache's pace, and its time at the last frame (seconds).
+    QElapsedTimer FCacheFrameClock;
+    double FCacheFrameTime = 0;
+    void ShowCacheRefreshedAtOnce();
+    std::string FCacheCompositeProgram;
     void NoteViewRegion();
     glm::mat4 FViewProjection{0.0f};
     int FViewStep = -1;

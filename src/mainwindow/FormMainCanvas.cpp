@@ -71,6 +71,10 @@ public:
         if (isPart2) return;  // the second half of a change: the first showed it
         if (TFormSettings* settings = Settings(); settings && FMain.Session())
             settings->ShowUndoBufferUse(FMain.Session()->Undo().TotalBufferUsed());
+        // A developer watching the texture inspector sees the undo slots as they now are ("Undo
+        // buf"): the planes otherwise keep the slots of their last rebuild.
+        const bool undoBuffer = FMain.Session() && FMain.Session()->Settings().Checked(TSettingId::sCheckBox_DebugUndoBuffer);
+        if (undoBuffer && FMain.Display().UserLevel() > 2 && FMain.HUD().TextureInspectorVisible()) FMain.HUD().ShowDebugPlanes(true);
         FMain.Commands().UpdateUndoRedoEnabled();
     }
     void ReportMemoryUsage(int freeMB) override
@@ -172,8 +176,7 @@ public:
     // the drying flash, the eraser's residue; the lite modes' own composite).
     void SetCacheCompositeProgram(std::string_view program) override
     {
-        if (TViewCacheScene* scene = FMain.ViewScene()) scene->SetScreenCompositeProgram(program);
-        if (FMain.Canvas()) FMain.Canvas()->update();
+        FMain.SetCacheCompositeProgram(program);
     }
     // The Debug page's paper visualisation: the view caches draw the active layer with the debug
     // program, showing the map the list names, until "Normal" is picked again.

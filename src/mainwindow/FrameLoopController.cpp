@@ -55,7 +55,7 @@ void TFrameLoopController::Shutdown()
 void TFrameLoopController::ArmFrameTimer()
 {
     if (!FRunning || SystemPaused() || FIdling || !FCadencer->Enabled()) return;
-    if (FFrameTimer.isActive()) return;
+    if (FFrameTimer.isActive() || FCadencer->Mode() == TGLCadencerMode::cmManual) return;
     const double now = FCadencer->Clock ? FCadencer->Clock() : 0.0;
     const double left = FCadencer->CurrentTimeSec() + CadencerMinDeltaTime() - now;
     FFrameTimer.start(std::max(0, int(std::ceil(left * 1000.0))));
@@ -154,10 +154,22 @@ void TFrameLoopController::ResetIdle()
     for (const auto& hook : RestHooks) hook(false);
 }
 
+TGLCadencerMode TFrameLoopController::ClockMode() const { return FCadencer->Mode(); }
+
+void TFrameLoopController::SetClockMode(TGLCadencerMode mode)
+{
+    const TGLCadencerMode was = FCadencer->Mode();
+    if (FIdling || mode == was) return;
+    FCadencer->SetMode(mode);
+    // The two running modes tick alike: only leaving the manual mode starts the frames again.
+    if (mode == TGLCadencerMode::cmManual) FFrameTimer.stop();
+    else if (was == TGLCadencerMode::cmManual) ArmFrameTimer();
+}
+
 void TFrameLoopController::WakeUp()
 {
     FIdling = false;
-    FCadencer->SetMode(TGLCadencerMode::cmASAP);
+    FCadencer->SetMode(TGLCadencerMode::cmApplicationIdle);
     if (!SystemPaused()) FCadencer->SetEnabled(true);  // restarts the clock's count
     FFPSClock.restart();
     FFramesAtMeasure = FPaintedFrames;

@@ -22,6 +22,7 @@ namespace quillora {
 
 class TGLCadencer;
 class TPaintingSession;
+enum class TGLCadencerMode;
 
 class TFrameLoopHost {
 public:
@@ -77,8 +78,15 @@ public:
     // Shutdown: the pause that never ends, the timers stopped.
     void Shutdown();
 
-    // The last frame is on screen: the next one is timed from the clock's minimum step.
+    // The last frame is on screen: the next one is timed from the clock's minimum step (none
+    // while the clock is manual).
     void ArmFrameTimer();
+    bool FrameTimerArmed() const { return FFrameTimer.isActive(); }
+    // How the clock progresses while the loop runs (the painter's "Cadencer" list, taken at each
+    // pointer move): manual stops the frames until another mode is asked for. A resting loop
+    // takes the mode its wake-up gives.
+    TGLCadencerMode ClockMode() const;
+    void SetClockMode(TGLCadencerMode mode);
     // Runs one frame now, whatever the clock's timing.
     void AdvanceSimAndVisual();
     void NotePaintedFrame() { ++FPaintedFrames; }

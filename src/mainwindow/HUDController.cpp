@@ -307,6 +307,12 @@ void THUDController::BindSettings()
             SetTextureInspectorVisible(choice != 6 && FHost.UserLevel() > 2);
             break;
         }
+        case TSettingId::sCheckBox_Flip_PingPong:
+            // Ticked, the planes show the halves the passes write next, as they were at this
+            // rebuild; unticked, the halves they read, followed at every frame.
+            h.TextureVis.DisplayTarget = m.Checked(id) ? TPingPongDisplayMode::pdRawPong : TPingPongDisplayMode::pdAutoSwitchToPing;
+            if (FTextureInspectorVisible) ShowDebugPlanes(false);
+            break;
         default: return;
         }
         FHost.CanvasWidget()->update();
@@ -318,7 +324,7 @@ void THUDController::BindSettings()
           TSettingId::sCheckBox_Hint_Brush_Size_Change, TSettingId::sCheckBox_Hint_Brush_Wetness_Change,
           TSettingId::sCheckBox_Brush_AutoHide, TSettingId::sCheckBox_Force_Hidden_Brush,
           TSettingId::sSpdBtn_Show_Rotation_Hint, TSettingId::sGeometricAidAngle,
-          TSettingId::sComboBox_Debug_Texture_Show_Channel})
+          TSettingId::sComboBox_Debug_Texture_Show_Channel, TSettingId::sCheckBox_Flip_PingPong})
         apply(id);
     FHost.AddSettingsObserver(m.Subscribe([apply](TSettingId id, double) { apply(id); }));
     // The channel is read where it is drawn, so its changes come to every-setting observers.

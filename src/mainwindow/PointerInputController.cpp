@@ -5,6 +5,8 @@
 
 #include "mainwindow/PointerInputController.h"
 
+#include "gl/GLCadencer.h"
+
 #include "gl/CanvasCamera.h"
 #include "mainwindow/CanvasViewController.h"
 #include "mainwindow/HUDController.h"
@@ -294,6 +296,7 @@ void TPointerInputController::CatchAllPointerMove(TShiftState shift, QPointF pos
                                                   int /*TouchWidth*/, int /*TouchHeight*/, unsigned /*TouchID*/)
 {
     TPaintingSession* const session = FHost.Session();
+    if (session) FHost.SetFrameClockMode(TGLCadencerMode(session->Settings().IntValue(TSettingId::sComboBox_Cadencer)));
     FInputManager->Mouse2D.NewShift = shift;
     FHost.HUD().PointerMove(shift, pos);  // the geometric aid holds a Shift stroke to its ruler
     if (FMMBDown && !FJustMMBDrag) {

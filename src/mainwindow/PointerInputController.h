@@ -39,6 +39,7 @@ class THUDController;
 class TPaintingSession;
 class TPaperSampler;
 class TSCursor;
+enum class TGLCadencerMode;
 
 class TPointerInputHost {
 public:
@@ -50,6 +51,8 @@ public:
     // Where the pointer is on the paper, pressed or not, and the trail the frames walk.
     virtual TSCursor& SceneCursorRef() = 0;
     virtual void ResetIdle() = 0;
+    // The frame clock's progress mode, as the painter's list asks at each pointer move.
+    virtual void SetFrameClockMode(TGLCadencerMode mode) = 0;
     // ---- the stroke in progress
     virtual bool Stroking() const = 0;
     virtual void SetStroking(bool stroking) = 0;

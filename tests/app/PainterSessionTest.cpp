@@ -731,9 +731,9 @@ TEST_F(PainterSession, TheFileSwitchesShapeTheSavedDocument)
 // painter's ordinary work does not read, each group with the work that does (or why none does).
 const std::set<std::string_view> ReadElsewhere{
     // No reader yet (params/SettingsWaiting.rows).
-    "CheckBox_DebugUndoBuffer", "CheckBox_Depth_Test", "CheckBox_Flip_PingPong",
+    "CheckBox_Depth_Test",
     "CheckBox_Import_AutoStage", "CheckBox_Link_Mesh", "CheckBox_SoftenAggreAfterArtworkLoad",
-    "CheckBox_Tuft_Mesh", "ComboBox_Cadencer", "FrameSlider_Stripe_Rect_Thres", "FrameSlider_Stripe_Rect_Thres_MainMesh",
+    "CheckBox_Tuft_Mesh", "FrameSlider_Stripe_Rect_Thres", "FrameSlider_Stripe_Rect_Thres_MainMesh",
     // The checker switch: its change selects the artwork's alpha mode.
     "scGPSwitch_DisplayChecker",
     // The layer merge's multiplier for the lower layer's settled paint.
@@ -747,6 +747,8 @@ const std::set<std::string_view> ReadElsewhere{
     "SpinEdit_vis_scale", "FrBarSpinEdit_alpha", "FrameSlider_Fill_Thres", "FrameSlider_Fill_Thres2", "FrameSlider_Flash",
     "FrameSlider_WetVisThres", "FrameSlider_WetVisWeight", "CheckBox_FullPageGranulation",
     "ComboBox_Debug_Texture_Show_Channel",
+    // The texture inspector's undo planes, rebuilt at an undo step while it shows.
+    "CheckBox_DebugUndoBuffer",
     // The settled paint's other render modes (the knobs of the default one are others).
     "FrBarSpinEditSettleKnob1", "FrBarSpinEditSettleKnob2",
     // The flow mask and its generator (the Debug page's flow mask section).

@@ -21,6 +21,8 @@
 #include "engine/sim/SimStepper.h"
 #include "engine/gpu/GLMatLibPingPong.h"
 #include "engine/brushlink/Stamp2DTextures.h"
+#include "engine/brushlink/BrushMeshUpload.h"
+#include "engine/brushlink/BrushSimLink.h"
 #include "engine/display/PaintDisplay.h"
 #include "gl/GLMaterialLibrary.h"
 #include "gl/GLTextureTransfer.h"
@@ -40,7 +42,13 @@
 #include "panels/colors/HUDColorPicker.h"
 #include "gl/CanvasCamera.h"
 #include "mainwindow/CursorManager.h"
+#include "mainwindow/FrameLoopController.h"
+#include "gl/GLCadencer.h"
 #include "view/PaperGrid.h"
+#include "view/QuickStroke.h"
+#include "view/CacheManager.h"
+#include "view/ViewCacheScene.h"
+#include "engine/artwork/LayerManager.h"
 #include "panels/widgets/BarSpinEdit.h"
 #include "panels/widgets/FrameSlider.h"
 #include "params/EngineSettings.h"
@@ -160,6 +168,18 @@ protected:
     {
         if (!Settings->isVisible()) PressF2();
         ASSERT_TRUE(WaitUntil([&] { return Settings->isVisible(); }));
+    }
+
+    // The window shown on the page of the row's control, its section rolled down.
+    void ShowRow(TSettingId id)
+    {
+        ShowWindow();
+        for (const TSettingsPageSection& section : SettingsWindowPages())
+            for (const TSettingsPageControl& c : section.Controls)
+                if (c.Id == id) {
+                    Settings->SetActiveTab(section.Page == "Debug" ? mtDebug : mtAppMenu);
+                    if (TRollUpPanel* panel = Settings->Section(section.Name)) panel->SetRollUpState(false);
+                }
     }
 
     static TFormMain* Form;
@@ -1617,6 +1637,270 @@ TEST_F(SettingsWindow, TheMainAndLinkMeshBoxesDecideWhatTheStrokeLays)
     Settings->SetDevModeEnabled(false);
 }
 
+// "Just active" shows the active layer's cache alone on the canvas: a stroke on the active layer
+// shows, and once an empty layer above it is the active one the stroke is gone, while the
+// ordinary composite shows it all along.
+TEST_F(SettingsWindow, TheJustActiveBoxShowsTheActiveLayersCacheAlone)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    TPaintingSession& s = *Form->Session();
+    auto* box = Settings->findChild<QCheckBox*>("CheckBox_Cache_Direct_Render");
+    ASSERT_TRUE(box);
+    ASSERT_FALSE(box->isChecked());
+    const int kept = Model().IntValue(TSettingId::sEasyWetnessLevel);
+    const int channel = Model().ItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel);
+    Model().SetItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel, 6);  // the texture inspector off
+    Model().SetValue(TSettingId::sEasyWetnessLevel, 12);  // a wet brush: a dark stroke
+    const TFinally keptBack{[&] {
+        Model().SetValue(TSettingId::sEasyWetnessLevel, kept);
+        Model().SetItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel, channel);
+        Model().SetChecked(TSettingId::sCheckBox_Cache_Direct_Render, false);
+        Settings->SetUserLevel(0);
+        Settings->SetDevModeEnabled(false);
+    }};
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    const glm::vec2 paper = s.Sim().PaperSize();
+    Settings->hide();  // the canvas shows whole
+    ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.0f}, {0.3f * paper.x, 0.0f}, 16, 1));
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    // How dark the stroke's band across the canvas is.
+    const auto strokeDarkness = [&](const std::string& name) {
+        EXPECT_TRUE(test::RunFrames(*Form, 3, false));
+        const QImage image = test::GrabImage(*Form->Canvas(), name);
+        const QPointF from = Form->GetCursorPosFromScenePos({-0.25f * paper.x, 0.0f});
+        const QPointF to = Form->GetCursorPosFromScenePos({0.25f * paper.x, 0.0f});
+        const double dpr = Form->Canvas()->devicePixelRatioF();
+        double sum = 0;
+        for (int x = int(from.x() * dpr); x < int(to.x() * dpr); ++x)
+            for (int dy = -2; dy <= 2; ++dy) sum += 255 - qGray(image.pixel(x, int(from.y() * dpr) + dy));
+        return sum;
+    };
+    const auto setJustActive = [&](bool on) {
+        ShowRow(TSettingId::sCheckBox_Cache_Direct_Render);
+        if (box->isChecked() != on) {
+            ASSERT_TRUE(Nudge(box, on));
+        }
+        EXPECT_EQ(Form->DirectShowActiveLayerCache(), on);
+        Settings->hide();
+    };
+    const double composed = strokeDarkness("just_active_off_stroke_layer");
+    ASSERT_NO_FATAL_FAILURE(setJustActive(true));
+    const double alone = strokeDarkness("just_active_on_stroke_layer");
+    // An empty layer made the active one.
+    const TCustomPaintLayer* strokeLayer = &s.Layers().ActiveLayer();
+    const int layers = s.Layers().Count();
+    Form->Commands().Action("Action_LayerAdd")->trigger();
+    ASSERT_EQ(s.Layers().Count(), layers + 1);
+    for (int i = 0; i <= layers && &s.Layers().ActiveLayer() == strokeLayer; ++i) Form->Commands().Action("ActionLayerCycle")->trigger();
+    ASSERT_NE(&s.Layers().ActiveLayer(), strokeLayer);
+    const double emptyAlone = strokeDarkness("just_active_on_empty_layer");
+    ASSERT_NO_FATAL_FAILURE(setJustActive(false));
+    const double emptyComposed = strokeDarkness("just_active_off_empty_layer");
+    std::cerr << "stroke band darkness: composed " << composed << ", its layer alone " << alone << ", empty layer alone "
+              << emptyAlone << ", composed over the empty layer " << emptyComposed << "\n";
+    EXPECT_GT(alone, 0.5 * composed) << "the stroke's layer alone shows the stroke";
+    EXPECT_LT(emptyAlone, 0.1 * alone) << "an empty active layer alone shows no stroke";
+    EXPECT_GT(emptyComposed, 0.5 * composed) << "the composite shows the stroke under the empty layer";
+    TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Buttons.contains("Yes") ? QString("Yes") : q.Default; });
+    const TFinally noAnswers{[] { TModalAnswerer::SetHandler({}); }};
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    Form->Commands().Action("Action_LayerDelete")->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return s.Layers().Count() == layers; }));
+}
+
+// The texture inspector shows the halves of the ping-pong maps the passes read, following them
+// as they swap; "Flip PingPong" shows the halves they write next instead, as they were when it was
+// ticked, and unticked the inspector follows the read halves again.
+TEST_F(SettingsWindow, TheFlipBoxShowsTheInspectorsPongHalves)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    TPaintingSession& s = *Form->Session();
+    const int channel = Model().ItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel);
+    const TFinally back{[&] {
+        Model().SetChecked(TSettingId::sCheckBox_Flip_PingPong, false);
+        Model().SetItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel, channel);
+        Settings->SetUserLevel(0);
+        Settings->SetDevModeEnabled(false);
+    }};
+    Model().SetItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel, 0);  // the inspector on, all channels
+    ASSERT_TRUE(Form->HUD().TextureInspectorVisible());
+    auto* box = Settings->findChild<QCheckBox*>("CheckBox_Flip_PingPong");
+    ASSERT_TRUE(box);
+    // The texture the inspector shows for the wet mask's first map.
+    TGLMatLibPingPong& wetMask = s.Sim().WetMaskSet();
+    const auto shown = [&]() -> const TGLTexture* {
+        for (const TTextureVisPlane& p : Form->HUD().Scene().TextureVis.Planes())
+            if (p.TexName.find(wetMask.RawPing().At(0).Name()) != std::string::npos) return p.Texture;
+        return nullptr;
+    };
+    struct TCase {
+        const char* Name;
+        bool Flip;
+    };
+    for (const TCase& c : {TCase{"pong", true}, TCase{"ping", false}}) {
+        SCOPED_TRACE(c.Name);
+        ShowRow(TSettingId::sCheckBox_Flip_PingPong);
+        ASSERT_TRUE(Nudge(box, c.Flip));
+        // The pong halves as the box found them (the halves swap at every step); the ping ones
+        // as the last frame drew them.
+        if (!c.Flip) {
+            ASSERT_TRUE(test::RunFrames(*Form, 2, false));
+            Form->Canvas()->grabFramebuffer();
+        }
+        ASSERT_TRUE(shown());
+        EXPECT_EQ(shown(), &(c.Flip ? wetMask.RawPong() : wetMask.RawPing()).At(0).Texture());
+        Settings->hide();
+        test::GrabToPng(*Form->Canvas(), std::string("inspector_") + c.Name);
+    }
+}
+
+// While a stroke paints, the canvas shows the stroke through the screen cache's paced refreshes,
+// in each of the four ways "Scene" and "Timer" set them: inside the canvas's frame or at once, on
+// the cache's own timer or on the frames. The window's timer runs exactly when the cache is on it.
+TEST_F(SettingsWindow, TheCacheSwitchesPaceTheCanvasWhileAStrokePaints)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    TPaintingSession& s = *Form->Session();
+    auto* scene = Settings->findChild<QCheckBox*>("CheckBox_Cache_Use_EmbeddedRendering");
+    auto* timer = Settings->findChild<QCheckBox*>("CheckBox_Cache_User_Timer");
+    ASSERT_TRUE(scene && timer);
+    // The factory's: inside the frame, paced by the frames.
+    ASSERT_TRUE(scene->isChecked());
+    ASSERT_FALSE(timer->isChecked());
+    const int kept = Model().IntValue(TSettingId::sEasyWetnessLevel);
+    const int channel = Model().ItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel);
+    Model().SetItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel, 6);  // the texture inspector off
+    Model().SetValue(TSettingId::sEasyWetnessLevel, 12);  // a wet brush: a dark stroke
+    const TFinally keptBack{[&] {
+        Model().SetValue(TSettingId::sEasyWetnessLevel, kept);
+        Model().SetItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel, channel);
+        Model().SetChecked(TSettingId::sCheckBox_Cache_Use_EmbeddedRendering, true);
+        Model().SetChecked(TSettingId::sCheckBox_Cache_User_Timer, false);
+        Settings->SetUserLevel(0);
+        Settings->SetDevModeEnabled(false);
+    }};
+    const auto tick = [&](QCheckBox* box, bool on) {
+        ShowRow(TSettingId::sCheckBox_Cache_User_Timer);
+        if (box->isChecked() != on) {
+            ASSERT_TRUE(Nudge(box, on));
+        }
+    };
+    const glm::vec2 paper = s.Sim().PaperSize();
+    // Each way paints its own band of the paper.
+    struct TCase {
+        const char* Name;
+        bool Embedded, OwnTimer;
+        float Band;  // of the paper's height from its centre
+    };
+    for (const TCase& c : {TCase{"in_frame_on_frames", true, false, -0.3f}, TCase{"in_frame_on_timer", true, true, -0.1f},
+                           TCase{"at_once_on_frames", false, false, 0.1f}, TCase{"at_once_on_timer", false, true, 0.3f}}) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(tick(scene, c.Embedded));
+        ASSERT_NO_FATAL_FAILURE(tick(timer, c.OwnTimer));
+        Settings->hide();
+        TScreenCache& cache = *Form->ScreenCaching();
+        EXPECT_EQ(cache.EmbeddedRendering, c.Embedded);
+        EXPECT_EQ(cache.UsingSelfTimer(), c.OwnTimer);
+        EXPECT_EQ(Form->TimerScreenCache().isActive(), c.OwnTimer);
+        ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+        const int steps = s.Undo().UndoCount();
+        TGLSceneViewer* canvas = Form->Canvas();
+        const QPointF a = Form->GetCursorPosFromScenePos({-0.3f * paper.x, c.Band * paper.y});
+        const QPointF b = Form->GetCursorPosFromScenePos({0.3f * paper.x, c.Band * paper.y});
+        // How dark the first half of the band is on average (0 white, 255 black), away from the
+        // brush held at its end.
+        const double dpr = canvas->devicePixelRatioF();
+        const auto darkness = [&] {
+            const QImage image = canvas->grabFramebuffer();
+            double sum = 0;
+            int n = 0;
+            for (int x = int(a.x() * dpr); x < int((a.x() + 0.5 * (b.x() - a.x())) * dpr); ++x)
+                for (int dy = -2; dy <= 2; ++dy, ++n) sum += 255 - qGray(image.pixel(x, int(a.y() * dpr) + dy));
+            return n > 0 ? sum / n : 0.0;
+        };
+        ASSERT_TRUE(test::RunFrames(*Form, 2, false));
+        const double bare = darkness();
+        // Pressed and moved along the band, then held there while the window runs its frames.
+        QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
+        ASSERT_TRUE(WaitUntil([&] { return Form->Stroking(); }));
+        for (int i = 1; i <= 12; ++i) {
+            const QPointF p = a + (b - a) * (i / 12.0);
+            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+            ASSERT_TRUE(test::RunFrames(*Form, 1, false));
+        }
+        double shown = 0;
+        EXPECT_TRUE(WaitUntil([&] {
+            if (!test::RunFrames(*Form, 1, false)) return false;
+            shown = darkness();
+            return shown > bare + 30.0;
+        })) << "the stroke shows on the canvas while it paints: " << shown << " over bare paper's " << bare;
+        EXPECT_TRUE(Form->Stroking());
+        test::GrabToPng(*canvas, std::string("cache_pace_") + c.Name);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
+        ASSERT_TRUE(WaitUntil([&] { return !Form->Stroking() && Form->CanUndoRedoNow(); }));
+        Form->Commands().Action("Action_Undo")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return s.Undo().UndoCount() == steps && Form->CanUndoRedoNow(); }));
+    }
+}
+
+// The "Cadencer" list sets the frame clock's mode as the pointer next moves over the canvas:
+// "cmManual" stops the frames (the frame timer is not armed again), "cmASAP" runs them again,
+// and "cmApplicationIdle" runs them too.
+TEST_F(SettingsWindow, TheCadencerListStopsAndRunsTheFramesAtTheNextPointerMove)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    ShowRow(TSettingId::sComboBox_Cadencer);
+    auto* list = Settings->findChild<QComboBox*>("ComboBox_Cadencer");
+    ASSERT_TRUE(list);
+    const TFinally back{[&] {
+        Model().SetItemIndex(TSettingId::sComboBox_Cadencer, 1);
+        QTest::mouseMove(Form->Canvas(), Form->GetCursorPosFromScenePos({0.0f, 0.0f}).toPoint());
+        Settings->SetUserLevel(0);
+        Settings->SetDevModeEnabled(false);
+    }};
+    ASSERT_EQ(list->currentIndex(), 1);  // "cmASAP"
+    ASSERT_TRUE(test::RunFrames(*Form, 2, false));
+    TFrameLoopController& frames = Form->Frames();
+    int at = 0;
+    const auto pointerMove = [&] {
+        // A move over the canvas, a pixel further each time.
+        const QPointF p = Form->GetCursorPosFromScenePos({0.0f, 0.0f}) + QPointF(++at, 0);
+        QMouseEvent move(QEvent::MouseMove, p, Form->Canvas()->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Form->Canvas(), &move);
+    };
+    ASSERT_TRUE(Nudge(list, false));
+    ASSERT_EQ(list->currentIndex(), 0);  // "cmManual"
+    // Nothing changes before the pointer moves.
+    EXPECT_NE(frames.ClockMode(), TGLCadencerMode::cmManual);
+    pointerMove();
+    EXPECT_EQ(frames.ClockMode(), TGLCadencerMode::cmManual);
+    EXPECT_FALSE(frames.FrameTimerArmed()) << "no next frame is timed";
+    // The pending repaint runs: it times no frame either.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frames.FrameTimerArmed());
+    const int stopped = Form->CadencerCount();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form->CadencerCount(), stopped);
+    for (const auto& [index, mode] : {std::pair{1, TGLCadencerMode::cmASAP}, std::pair{2, TGLCadencerMode::cmApplicationIdle}}) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(Nudge(list, true));
+        ASSERT_EQ(list->currentIndex(), index);
+        pointerMove();
+        EXPECT_EQ(frames.ClockMode(), mode);
+        const int before = Form->CadencerCount();
+        EXPECT_TRUE(WaitUntil([&] { return Form->CadencerCount() >= before + 3; })) << "the frames run again";
+    }
+}
+
 // Every row the window pushes reaches what it is pushed to. The rows come from the table, so a new
 // pushed row without a case here fails. Each is changed through its control as the painter changes
 // it: the object it is pushed to holds the converted value (down and up again, and back to where it
@@ -1742,6 +2026,21 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
          })},
         {"SpinEdit_Blur_Pass_Count", holdsSame([&] { return double(stepper.BlurKernel.PassCount); })},
         {"scGPSwitch_BlackAndWhite", readBy(frames)},
+        // The three view caches refresh inside the canvas's frame, or at once; on their own
+        // timer (the window's runs for the screen cache), or on the frames.
+        {"CheckBox_Cache_Use_EmbeddedRendering", holdsSame([&] {
+             const TCacheManager& caches = *Form->CacheManager();
+             return (flag(caches.At(0)->EmbeddedRendering) + flag(caches.At(1)->EmbeddedRendering) +
+                     flag(caches.At(2)->EmbeddedRendering)) / 3;
+         })},
+        {"CheckBox_Cache_User_Timer", holdsSame([&] {
+             const TCacheManager& caches = *Form->CacheManager();
+             return (flag(caches.At(0)->UsingSelfTimer()) + flag(caches.At(1)->UsingSelfTimer()) +
+                     flag(caches.At(2)->UsingSelfTimer()) + flag(Form->TimerScreenCache().isActive())) / 4;
+         })},
+        // "Just active": the canvas draws the active layer's cache alone.
+        {"CheckBox_Cache_Direct_Render",
+         holdsSame([&] { return flag(Form->ViewScene()->ScreenCompositeProgram() == "ShCacheDirect"); })},
         // The grey scale is read only while the picture is grey.
         {"ComboBox_GrayScaleMode", readBy([&] {
              Model().SetChecked(TSettingId::sscGPSwitch_BlackAndWhite, true);
@@ -1779,6 +2078,9 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"CheckBox_Dotted_Line", holdsSame([&] { return flag(head.StripeSettings.DottedLine); })},
         {"FrameSlider_Dotted_Line", holds([&] { return double(head.StripeSettings.DashLength); }, [](double v) { return v * 0.1; })},
         {"ComboBox_Debug_Paper_Vis", holdsSame([&] { return double(s.Engine().DebugVisMode()); })},
+        // The texture inspector shows the halves the passes write next, or follows the ones they read.
+        {"CheckBox_Flip_PingPong",
+         holdsSame([&] { return flag(Form->HUD().Scene().TextureVis.DisplayTarget == TPingPongDisplayMode::pdRawPong); })},
         // The brush's solver and meshes.
         {"CheckBox_ContHessianUpdate", holdsSame([&] { return flag(solver().ContUpdate); })},
         {"FrameSlider_SQP_IterationLimit", holds([&] { return double(solver().MaxIttSQP); }, whole)},
@@ -1789,6 +2091,15 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"CheckBox_Debug_Link", changesOnly(holds(brushShader, skeletonShader))},
         {"CheckBox_Debug_Skeleton", changesOnly(holds(brushShader, skeletonShader))},
         {"CheckBox_LinkStripe_Enabled", holdsSame([&] { return flag(head.TipStripeManager.MasterStripeEnabled); })},
+        // The deposition draws the tufts' tubes before their links, or after them.
+        {"CheckBox_MainBeforeLinkMesh", holdsSame([&] {
+             const std::vector<TGLSceneObject*>& drawn = s.Sim().BrushMeshes();
+             TBrushMeshUpload& tubes = s.Link().MainUpload();
+             TBrushMeshUpload& links = s.Link().LinkUpload();
+             if (tubes.Count() == 0 || links.Count() == 0) return -1.0;
+             const auto at = [&](TGLSceneObject* mesh) { return std::find(drawn.begin(), drawn.end(), mesh) - drawn.begin(); };
+             return flag(at(&tubes.Mesh(0)) < at(&links.Mesh(0)));
+         })},
         {"FrameSlider_Depth_Max_Delta", holds([&] { return double(surface().LinkMesh.Settings().DepthMaxDelta); },
                                               [](double v) { return std::max(v, double(MinDepthMaxDelta)); })},
         {"FrameSlider_Motion_Thres", holds([&] { return double(head.MotionThreshold); }, [](double v) { return v * 0.1; })},
@@ -2203,6 +2514,7 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
         {"FrameSlider_WetVisWeight", "wet area shown"},
         {"FrameSlider_Flash", "dry"},
         {"ComboBox_Debug_Texture_Show_Channel", "texture inspector"},
+        {"ComboBox_Cadencer", "stroke"},
         {"CheckBox_UseSpecialVis", "texture inspector"},
         {"CheckBox_UseSpecialVis_Negate", "texture inspector"},
         {"CheckBox_Vis_Tex_Interpolate", "texture inspector"},

@@ -61,10 +61,20 @@ TBrushSimLink::TBrushSimLink(TModPaintSim& sim) : FSim(sim)
 void TBrushSimLink::Register()
 {
     FSim.ClearBrushMeshes();
-    FMain.RegisterWith(FSim);
-    FLink.RegisterWith(FSim);
+    // Where a tube and a link lay on the same texel at the same depth, the one drawn last wins.
+    TBrushMeshUpload& first = FMainBeforeLinkMesh ? FMain : FLink;
+    TBrushMeshUpload& second = FMainBeforeLinkMesh ? FLink : FMain;
+    first.RegisterWith(FSim);
+    second.RegisterWith(FSim);
     FSim.AddBrushMesh(FStampMesh);
     FRegistered = true;
+}
+
+void TBrushSimLink::SetMainBeforeLinkMesh(bool on)
+{
+    if (on == FMainBeforeLinkMesh) return;
+    FMainBeforeLinkMesh = on;
+    if (FRegistered) Register();
 }
 
 void TBrushSimLink::Frame(const TBrushFrameState& state, const TBrushMesh& mainMesh, const TBrushMesh& linkMesh,

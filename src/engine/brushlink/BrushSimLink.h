@@ -39,6 +39,10 @@ public:
     // u along x, v from z = +0.5 to -0.5, so the picture stands upright on the artwork).
     TGLMesh& StampMesh() { return FStampMesh; }
 
+    // Whether the deposition passes draw the tufts' tubes before their links (else after).
+    bool MainBeforeLinkMesh() const { return FMainBeforeLinkMesh; }
+    void SetMainBeforeLinkMesh(bool on);
+
     TBrushMeshUpload& MainUpload() { return FMain; }
     TBrushMeshUpload& LinkUpload() { return FLink; }
     TLoadingTexture& LoadingTexture() { return FLoading; }
@@ -55,6 +59,7 @@ private:
     bool FMeshesAtPose = true;
     bool FMainMeshDab = false;
     bool FRegistered = false;
+    bool FMainBeforeLinkMesh = true;
 };
 
 } // namespace quillora

@@ -661,7 +661,8 @@ void TPaintDisplay::ShCacheCompositeSApply(TGLSLShader& sh)
 
 void TPaintDisplay::ShCacheDirectApply(TGLSLShader& sh)
 {
-    Bind(sh, "tStack0", ViewCache.Stack[0]);
+    // The active layer's buffer, as the composite takes it.
+    Bind(sh, "tStack0", CompositeStacks[2] ? CompositeStacks[2] : ViewCache.Stack[0]);
     ApplyViewSize(sh, true);
 }
 

@@ -138,6 +138,8 @@ struct TPaintingSession::TImpl {
                 else if (Head && TBrushHead::IsWindowBrushSetting(id)) Head->ApplySettings(Model);
                 if (id == sFrameSlider_VeryEasyWetness && Head) Head->VeryEasyWetness.SetVeryEasyWetness(float(value));
                 if (id == sCheckBox_singleFrameProgress) Sim.Stepper().SetSingleFrameProgress(value != 0.0);
+                // The order the deposition draws the tufts' tubes and links in ("Main b4 Link").
+                if (id == sCheckBox_MainBeforeLinkMesh && Link) Link->SetMainBeforeLinkMesh(value != 0.0);
                 // The pigment blender's stroke steps this many texels.
                 if (id == sFrBarSpinEdit_Blender_StepInTexel) Sim.PigmentBlender().Stroke2D.SetStepSizeInTexel(Model.IntValue(id));
                 if (!PaperRowsFollowArtwork && ApplyPaperRow(id, value) && Display)
@@ -295,6 +297,7 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
 
     MakeBrush();
     F->Link = std::make_unique<TBrushSimLink>(sim);
+    F->Link->SetMainBeforeLinkMesh(F->Model.Checked(TSettingId::sCheckBox_MainBeforeLinkMesh));
     F->Rules = std::make_unique<TBrushRuleBinding>(F->Model, [this] { return double(F->Head->BrushLoading->MasterWetness().Value); });
 
     // A selected preset's values are in the model; the brush keeps its own copies of the brush

@@ -274,6 +274,8 @@ public:
     float CameraSceneScale() const { return FCameraSceneScale; }
     void AddBrushMesh(TGLSceneObject& mesh) { FBrushMeshes.push_back(&mesh); }
     void ClearBrushMeshes() { FBrushMeshes.clear(); }
+    // The meshes the deposition passes draw, in drawing order.
+    const std::vector<TGLSceneObject*>& BrushMeshes() const { return FBrushMeshes; }
     // Draws the landed ink drops of the sprayer and the dripper with the tuft program of a
     // pass that deposits them (already applied); none when empty.
     std::function<void(TGLSLShader& tuftProgram)> OnRenderParticles;
