@@ -447,9 +447,10 @@ void TAssembly::JoinRunningProgram()
     });
     BindProgramActions();
     StartServices();
-    // The program's own parameters, once the painting exists.
-    window.Commands().SetStartupCommandLine(
-        std::vector<std::string>(FArguments.begin() + (FDebug ? 1 : 0), FArguments.end()));
+    // The program's own parameters, run by the after-start step; what they load decides the
+    // welcome window.
+    std::vector<std::string> params(FArguments.begin() + (FDebug ? 1 : 0), FArguments.end());
+    window.Life().OnHandleCommandLine = [&window, params = std::move(params)] { return window.Commands().HandleCommandLine(params); };
 }
 
 void TAssembly::BindEffectors()
