@@ -349,6 +349,9 @@ void TFormMain::CreateSimulationObjects()
             eraser.SetControl(FControlBeforeEraserTip);
         }
     };
+    // "Dry" pressed again while its double-press window is open dries all the paper at once.
+    FSession->Dryer().WithinDoublePress = [this] { return FHUD.Scene().DryDoublePresser.JustPressed(); };
+    FSession->Dryer().OnMarkPressed = [this] { FHUD.Scene().DryDoublePresser.SetJustPressed(true); };
     // "Save power on idle" is on unless the painter turns it off: with nothing wet, moving or
     // coming in, the frame loop stops until the next input wakes it.
     FSession->Engine().SetUserOptionPowerSavingMode(true);

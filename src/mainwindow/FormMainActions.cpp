@@ -101,10 +101,17 @@ TMainCommands::~TMainCommands() = default;
 TAutoSaverHost TMainCommands::AutoSaverHost()
 {
     TAutoSaverHost host;
+    // In the program's debug mode neither the timer nor the backslash key auto-saves.
+    host.DebugMode = [] {
+        const TConsole* c = Console();
+        return c && c->InDebugMode();
+    };
     host.NeedPromptSave = [this] { return FNeedPromptSave; };
     host.Initialized = [this] { return Session() != nullptr; };
     host.PausedForDialog = [this] { return FForm.PauseForDialogInteraction(); };
     host.FileIOBusy = [this] { return FIO && (FIO->BusyOnFileIO() || FIO->IsSavingArtwork() || SaveInProgress()); };
+    // Not while the painter pans, turns or zooms the view, moves a layer or sets the aid's angle.
+    host.InInteraction = [this] { return FForm.CursorManager().InInteractState(); };
     host.ShuttingDown = [this] { return FForm.Life().ShutDownCount() > 0; };
     host.UserIdle = [this] {
         TPaintingSession* s = Session();

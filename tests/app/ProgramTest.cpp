@@ -1178,6 +1178,21 @@ bool DriedUp(TFormMain& w)
     }, 60000);
 }
 
+// "Dry" (D) dries the paper gradually; pressed again while its double-press window is open, it
+// dries all the paper at once.
+TEST_F(WholeProgram, DryPressedTwiceDriesThePaperCompletely)
+{
+    StartProgram();
+    MouseStroke();
+    ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
+    const TPaperDryer& dryer = Window().Session()->Dryer();
+    PressKey(Qt::Key_D);
+    EXPECT_EQ(dryer.DryingState(), TDryingState::dsDryGradually);
+    PressKey(Qt::Key_D);
+    EXPECT_EQ(dryer.DryingState(), TDryingState::dsDryCompletely) << "the second press dried gradually again";
+    EXPECT_TRUE(DriedUp(Window()));
+}
+
 // The centre of the pixels clearly darker than the paper, in paint-map pixels.
 glm::dvec2 DarkCentre(const TBitmap32& b)
 {
@@ -1590,6 +1605,19 @@ TEST_F(WholeProgram, TheAutoSaverRunsFromTheStart)
             if (e.path().extension() == ".qaw") return true;
         return false;
     }, 30000)) << "nothing in " << folder;
+}
+
+// In the program's debug mode the backslash key, like the auto-saver's timer, saves nothing.
+TEST_F(WholeProgram, TheBackslashSavesNothingInDebugMode)
+{
+    StartProgram({"debug"});
+    MouseStroke();
+    const fs::path folder = GetUserDataFolder() + "AutoSave";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) fs::remove_all(e.path(), ec);  // an earlier start's
+    PressKey(Qt::Key_Backslash);
+    Commands().WaitForSave();
+    for (const auto& e : fs::directory_iterator(folder, ec)) ADD_FAILURE() << "auto-saved " << e.path();
 }
 
 // The System Info dialog's "Show stylus data stream" opens the user console; each pen reading
