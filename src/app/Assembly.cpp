@@ -684,19 +684,20 @@ void TAssembly::RunBenchmark()
     TGLSceneViewer* canvas = window.Canvas();
     TSimulationBenchmarkHost host(
         session->Sim(), session->Settings(), session->Engine(),
-        {[&window, canvas](int, int) {  // the frames stop, the view shows all the paper
+        {.Enter = [&window, canvas](int, int) {  // the frames stop, the view shows all the paper
              window.PushPauseGPU();
              window.Pointer().BrushDrivingEnabled = false;
              window.View().ResetView(0);
              canvas->makeCurrent();
          },
-         [&window] {
+         .Leave = [&window] {
              window.Pointer().BrushDrivingEnabled = true;
              window.PopPauseGPU();
              window.ResetIdle();
          },
-         {}, {},
-         [canvas] {
+         .ShowProgress = {},  // the benchmark window shows its own bar
+         .SetProgress = {},
+         .ProcessMessages = [canvas] {
              QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
              canvas->makeCurrent();
          }});
