@@ -538,12 +538,9 @@ TFormHelp& TAssembly::Help()
 void TAssembly::StartServices()
 {
     TFormMain& window = *FMainWindow;
-    // The auto-saver runs with the system settings' factory choices (on, every 15 minutes,
-    // auto-saves kept a year) until that dialog keeps the painter's own.
+    // (The auto-saver takes its switch, interval and keeping period from the system settings,
+    // whose stored or factory values are handed on with the painting.)
     TMainCommands& commands = window.Commands();
-    commands.AutoSaver().SetIntervalinMin(15);
-    commands.AutoSaver().SetEnabled(true);
-    commands.AutoSaveKeepPeriodInDays = 365;
     // The network services, with the accounts and addresses of the user's private services file
     // (empty at first: then nothing connects, and the update command is hidden).
     SetServicesConfig(LoadServicesConfig(ServicesConfigPath()));

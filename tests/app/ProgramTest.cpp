@@ -1595,6 +1595,7 @@ TEST_F(WholeProgram, TheAutoSaverRunsFromTheStart)
     StartProgram();
     EXPECT_TRUE(Commands().AutoSaver().Enabled());
     EXPECT_EQ(Commands().AutoSaver().IntervalinMin(), 15);
+    EXPECT_EQ(Commands().AutoSaveKeepPeriodInDays, 365) << "the system settings' factory choice";
     MouseStroke();
     PressKey(Qt::Key_Backslash);
     const fs::path folder = GetUserDataFolder() + "AutoSave";
