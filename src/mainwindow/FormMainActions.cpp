@@ -101,11 +101,6 @@ TMainCommands::~TMainCommands() = default;
 TAutoSaverHost TMainCommands::AutoSaverHost()
 {
     TAutoSaverHost host;
-    // In the program's debug mode neither the timer nor the backslash key auto-saves.
-    host.DebugMode = [] {
-        const TConsole* c = Console();
-        return c && c->InDebugMode();
-    };
     host.NeedPromptSave = [this] { return FNeedPromptSave; };
     host.Initialized = [this] { return Session() != nullptr; };
     host.PausedForDialog = [this] { return FForm.PauseForDialogInteraction(); };

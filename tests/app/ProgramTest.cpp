@@ -1608,19 +1608,6 @@ TEST_F(WholeProgram, TheAutoSaverRunsFromTheStart)
     }, 30000)) << "nothing in " << folder;
 }
 
-// In the program's debug mode the backslash key, like the auto-saver's timer, saves nothing.
-TEST_F(WholeProgram, TheBackslashSavesNothingInDebugMode)
-{
-    StartProgram({"debug"});
-    MouseStroke();
-    const fs::path folder = GetUserDataFolder() + "AutoSave";
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) fs::remove_all(e.path(), ec);  // an earlier start's
-    PressKey(Qt::Key_Backslash);
-    Commands().WaitForSave();
-    for (const auto& e : fs::directory_iterator(folder, ec)) ADD_FAILURE() << "auto-saved " << e.path();
-}
-
 // The System Info dialog's "Show stylus data stream" opens the user console; each pen reading
 // over the canvas then writes a line into it.
 TEST_F(WholeProgram, TheStylusDataStreamShowsPenReadings)
