@@ -498,7 +498,9 @@ void TFormMain::UpdateFitSceneScale()
 
 void TFormMain::PaintCanvas()
 {
-    if (!FSession && !FFatalError && FCanvas->ContextGood()) {
+    // The painting is made once, in the first paint; one released by the shutdown is not made
+    // again by a paint that comes before the program has ended.
+    if (!FSession && !FFatalError && !FLife.ShuttingDown() && FCanvas->ContextGood()) {
         try {
             CreateSimulationObjects();
         } catch (const std::exception& e) {
