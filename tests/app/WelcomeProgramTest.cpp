@@ -13,6 +13,8 @@
 #include "services/FormWelcome.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTreeView>
 
@@ -168,6 +170,7 @@ TEST_F(WelcomeProgram, TheCommandLineDecidesTheWelcomeWindow)
 
     struct TStart {
         const char* Name;
+        const char* Shot;  // the screen's picture: command_line_<Shot>.png
         std::vector<std::string> Arguments;
         bool Opens;        // the saved painting is open
         bool Welcomes;     // the welcome window shows
@@ -175,10 +178,10 @@ TEST_F(WelcomeProgram, TheCommandLineDecidesTheWelcomeWindow)
     };
     const std::string document = Docs() + "/from the command line.qaw";
     const TStart starts[] = {
-        {"a painting", {document}, true, false, 0},
-        {"nothing", {}, false, true, 0},
-        {"a colour", {"-c", "3366CC"}, false, true, 0xFF3366CCu},
-        {"a painting's name without its extension", {Docs() + "/from the command line"}, true, false, 0},
+        {"a painting", "painting", {document}, true, false, 0},
+        {"nothing", "nothing", {}, false, true, 0},
+        {"a colour", "colour", {"-c", "3366CC"}, false, true, 0xFF3366CCu},
+        {"a painting's name without its extension", "stem", {Docs() + "/from the command line"}, true, false, 0},
     };
     for (const TStart& start : starts) {
         SCOPED_TRACE(start.Name);
@@ -203,10 +206,10 @@ TEST_F(WelcomeProgram, TheCommandLineDecidesTheWelcomeWindow)
             EXPECT_NEAR(c.y, want[1], 2.0f / 255.0f);
             EXPECT_NEAR(c.z, want[2], 2.0f / 255.0f);
         }
-        if (start.Opens) {
-            LayOut();
-            GrabToPng(Window(), "command_line_painting");
-        }
+        // The whole screen, as the painter sees it: the welcome window is a window of its own.
+        LayOut();
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(QString::fromStdString(ScreenshotPath(std::string("command_line_") + start.Shot) + ".png"));
         Quit();
     }
 }
