@@ -447,9 +447,10 @@ void TAssembly::JoinRunningProgram()
     });
     BindProgramActions();
     StartServices();
-    // The program's own parameters, once the painting exists.
-    window.Commands().SetStartupCommandLine(
-        std::vector<std::string>(FArguments.begin() + (FDebug ? 1 : 0), FArguments.end()));
+    // The program's own parameters, run by the after-start step; what they load decides the
+    // welcome window.
+    std::vector<std::string> params(FArguments.begin() + (FDebug ? 1 : 0), FArguments.end());
+    window.Life().OnHandleCommandLine = [&window, params = std::move(params)] { return window.Commands().HandleCommandLine(params); };
 }
 
 void TAssembly::BindEffectors()
@@ -537,12 +538,9 @@ TFormHelp& TAssembly::Help()
 void TAssembly::StartServices()
 {
     TFormMain& window = *FMainWindow;
-    // The auto-saver runs with the system settings' factory choices (on, every 15 minutes,
-    // auto-saves kept a year) until that dialog keeps the painter's own.
+    // (The auto-saver takes its switch, interval and keeping period from the system settings,
+    // whose stored or factory values are handed on with the painting.)
     TMainCommands& commands = window.Commands();
-    commands.AutoSaver().SetIntervalinMin(15);
-    commands.AutoSaver().SetEnabled(true);
-    commands.AutoSaveKeepPeriodInDays = 365;
     // The network services, with the accounts and addresses of the user's private services file
     // (empty at first: then nothing connects, and the update command is hidden).
     SetServicesConfig(LoadServicesConfig(ServicesConfigPath()));
@@ -683,19 +681,20 @@ void TAssembly::RunBenchmark()
     TGLSceneViewer* canvas = window.Canvas();
     TSimulationBenchmarkHost host(
         session->Sim(), session->Settings(), session->Engine(),
-        {[&window, canvas](int, int) {  // the frames stop, the view shows all the paper
+        {.Enter = [&window, canvas](int, int) {  // the frames stop, the view shows all the paper
              window.PushPauseGPU();
              window.Pointer().BrushDrivingEnabled = false;
              window.View().ResetView(0);
              canvas->makeCurrent();
          },
-         [&window] {
+         .Leave = [&window] {
              window.Pointer().BrushDrivingEnabled = true;
              window.PopPauseGPU();
              window.ResetIdle();
          },
-         {}, {},
-         [canvas] {
+         .ShowProgress = {},  // the benchmark window shows its own bar
+         .SetProgress = {},
+         .ProcessMessages = [canvas] {
              QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
              canvas->makeCurrent();
          }});

@@ -77,7 +77,7 @@ public:
     std::string OutputFolder;
     bool IncludeTimeStamp = true;
     std::string LastError;
-    // The time stamp of output names ("yyyymmdd_hhnn"); tests fix it.
+    // Optional: the time stamp of output names ("yyyymmdd_hhnn"; none: the clock's); tests fix it.
     std::function<std::string()> TimeStamp;
     // Every progress step: step (of 2 per file), the total, and the input line reached.
     std::function<void(int step, int total, int line)> OnStep;

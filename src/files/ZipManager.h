@@ -61,7 +61,7 @@ public:
                            const TPackProgressEvent& onProgress, const std::function<void(const TPackResult&)>& onTerminate);
 
     bool ZipThreadIsRunning() const { return FRunning.load(); }
-    // When set, the end of a background packing is handed to it (from the packing thread) to be
+    // Optional: when set, the end of a background packing is handed to it (from the packing thread) to be
     // run on the main thread; else TakeFinished runs it.
     std::function<void(std::function<void()>)> PostToMainThread;
     // Runs the end handler of a finished background packing on the calling thread; false when

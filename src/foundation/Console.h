@@ -102,6 +102,7 @@ public:
     bool CopyToStderr() const;
     void SetCopyToStderr(bool value);
 
+    // Observers: around each display of a line.
     std::function<void(TConsole&)> OnBeforeDisplay;
     std::function<void(TConsole&)> OnAfterDisplay;
     // Called after the log, the status line or the caption changed, on the thread that changed

@@ -83,7 +83,7 @@ public:
 
     THandler OnApply;       // binds uniforms and samplers, just before drawing
     THandler OnUnApply;     // after drawing
-    THandler OnInitialize;  // once per variant, right after its first successful link
+    THandler OnInitialize;  // optional: once per variant, right after its first successful link
 
     // Compiles and links the current variant unless it already is. Throws EShaderBuildError.
     void Build();

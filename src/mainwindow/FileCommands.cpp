@@ -132,11 +132,6 @@ void TMainCommands::SessionCreated()
     s.Undo().OnDoSnapDown = [this](bool allLayers) { FForm.ShiftLayersToUnderlay(allLayers); };
     FAutoSaver->SetUnlocked(true);
     UpdateUndoRedoEnabled();
-    if (!FStartupParams.empty()) {
-        const std::vector<std::string> params = std::move(FStartupParams);
-        FStartupParams.clear();
-        QTimer::singleShot(0, this, [this, params] { HandleCommandLine(params); });
-    }
 }
 
 void TMainCommands::SessionEnding()

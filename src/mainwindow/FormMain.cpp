@@ -375,6 +375,9 @@ void TFormMain::CreateSimulationObjects()
             eraser.SetControl(FControlBeforeEraserTip);
         }
     };
+    // "Dry" pressed again while its double-press window is open dries all the paper at once.
+    FSession->Dryer().WithinDoublePress = [this] { return FHUD.Scene().DryDoublePresser.JustPressed(); };
+    FSession->Dryer().OnMarkPressed = [this] { FHUD.Scene().DryDoublePresser.SetJustPressed(true); };
     // "Save power on idle" is on unless the painter turns it off: with nothing wet, moving or
     // coming in, the frame loop stops until the next input wakes it.
     FSession->Engine().SetUserOptionPowerSavingMode(true);
@@ -534,7 +537,9 @@ void TFormMain::UpdateFitSceneScale()
 
 void TFormMain::PaintCanvas()
 {
-    if (!FSession && !FFatalError && FCanvas->ContextGood()) {
+    // The painting is made once, in the first paint; one released by the shutdown is not made
+    // again by a paint that comes before the program has ended.
+    if (!FSession && !FFatalError && !FLife.ShuttingDown() && FCanvas->ContextGood()) {
         try {
             CreateSimulationObjects();
         } catch (const std::exception& e) {

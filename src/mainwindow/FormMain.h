@@ -326,7 +326,6 @@ public:
     TDisplaySettingsController& Display() override { return FDisplay; }
     const TDisplaySettingsController& Display() const { return FDisplay; }
     void SetNeedPromptSave(bool value) override;
-    std::function<void()> OnChangeSinceLastSave;     // the auto saver
 
     // ---- accessors and event glue
     TBrushPost GetBrush6DOF() const override;

@@ -105,6 +105,8 @@ TAutoSaverHost TMainCommands::AutoSaverHost()
     host.Initialized = [this] { return Session() != nullptr; };
     host.PausedForDialog = [this] { return FForm.PauseForDialogInteraction(); };
     host.FileIOBusy = [this] { return FIO && (FIO->BusyOnFileIO() || FIO->IsSavingArtwork() || SaveInProgress()); };
+    // Not while the painter pans, turns or zooms the view, moves a layer or sets the aid's angle.
+    host.InInteraction = [this] { return FForm.CursorManager().InInteractState(); };
     host.ShuttingDown = [this] { return FForm.Life().ShutDownCount() > 0; };
     host.UserIdle = [this] {
         TPaintingSession* s = Session();

@@ -88,7 +88,7 @@ public:
     std::vector<std::string> VerifyAssembly() const;
     QAction* Action(const QString& name) const;
     const std::vector<QAction*>& Actions() const { return FActions; }
-    // Runs when an action was triggered and its handler ran (name), for the console and tests.
+    // Observer: an action was triggered and its handler ran (name), for the console and tests.
     std::function<void(const QString& name)> OnActionRun;
     // The menu over the actions: File, Edit, Paper, Layers, Brush, View, Help.
     QMenu* MakeMenu(QWidget* parent);
@@ -100,8 +100,6 @@ public:
     // ---- the painting's life
     void SessionCreated();
     void SessionEnding();
-    // The program's own parameters, handled once the painting exists.
-    void SetStartupCommandLine(std::vector<std::string> params) { FStartupParams = std::move(params); }
     // Auto-saves older than this are deleted when the program ends.
     int AutoSaveKeepPeriodInDays = 7;
     // What Save does with a painting that has a file: 0 asks for the name each time, 1 saves
@@ -198,6 +196,9 @@ public:
     bool ToolWindowsHidden() const;
 
     // ---- command line
+    // One artwork loads it (true when it did), a recording opens the recorder, "-c" and a colour
+    // load the colour; anything else is ignored. The start's own parameters come here once,
+    // from the after-start step; a later start's come when it hands them over.
     bool HandleCommandLine(const std::vector<std::string>& params);
     // False (and the colour kept) for text that is no colour.
     bool InputHexColor(const std::string& hex);
@@ -274,7 +275,6 @@ private:
     bool FInSaveCall = false;
     TPackResult FLastPackResult;
     QTimer FPackTimer;
-    std::vector<std::string> FStartupParams;
     bool FWheelBusy = false;
     bool FProgressHint = false;
     bool FRunByShortcut = false;

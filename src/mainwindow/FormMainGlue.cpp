@@ -133,7 +133,6 @@ void TFormMain::SetNeedPromptSave(bool value)
 {
     // The commands keep the one unsaved-changes state (the auto saver follows it there).
     if (FCommands) FCommands->SetNeedPromptSave(value);
-    if (value && OnChangeSinceLastSave) OnChangeSinceLastSave();
 }
 
 // ---------------------------------------------------------------- the playback's host

@@ -100,7 +100,7 @@ public:
     void SetCurrentFrameIndex(int i) { GPStrokeIndex->setValue(i); }
     // The caption's state part ("Recording", "- Playing", "- Stopped", ...).
     const QString& CaptionSuffix() const { return FCaptionSuffix; }
-    // True when batch work should stop; none: never.
+    // Optional: true when batch work should stop; none: never.
     std::function<bool()> OnGetAborting;
     TGLAVIRecorder& AVIRecorder() { return FAVIRecorder; }
     // Still pictures of a bitmap-sequence playback: "<StillFilename>_00000.jpg" and on.

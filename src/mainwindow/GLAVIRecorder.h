@@ -71,7 +71,7 @@ public:
 
     // Supplies the frame (Width x Height; a different size is drawn at (0, 0) and cut).
     std::function<void(TGLAVIRecorder& sender, QImage& frame)> OnGetBitmap;
-    // A last change of the frame before it is written.
+    // Optional: a last change of the frame before it is written.
     std::function<void(TGLAVIRecorder& sender, QImage& frame)> OnPostProcessEvent;
 
 private:

@@ -145,6 +145,7 @@ void TLifeCycleController::WMAfterShow()
     FHost.Stored().ApplyOlderClientSize();
     FHost.UpdateFPSOrZoomDisplay();
     FAfterFormShow = true;
+    if (FAfterAppStartWaits) Timer_StartupShortlyAfter();
 }
 
 void TLifeCycleController::PictureDrawn(int paintedFrames)
@@ -175,6 +176,13 @@ void TLifeCycleController::TimerSplashCloseAnimation()
 void TLifeCycleController::Timer_StartupShortlyAfter()
 {
     FTimerStartupShortlyAfter.stop();
+    // The command line loads into the painting and the welcome window shows over it: both wait
+    // for the first show's work (a slow first paint may come after the splash has gone).
+    if (!FAfterFormShow) {
+        FAfterAppStartWaits = true;
+        return;
+    }
+    FAfterAppStartWaits = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct TRestore {
         ~TRestore() { QApplication::restoreOverrideCursor(); }
@@ -198,8 +206,10 @@ void TLifeCycleController::AfterAppStart()
         }
     }
 #endif
-    const bool artworkLoaded = OnHandleCommandLine ? OnHandleCommandLine() : false;
-    if (OnWelcome) OnWelcome(artworkLoaded);
+    // The program's own parameters run once, here: an artwork loaded from them keeps the welcome
+    // window away.
+    FCommandLineArtworkLoaded = OnHandleCommandLine ? OnHandleCommandLine() : false;
+    if (OnWelcome) OnWelcome(FCommandLineArtworkLoaded);
     // The update check, the last files, the file association and the brush pen are their own
     // parts'; they hook in here in this order.
     for (const auto& hook : AfterAppStartHooks) {

@@ -94,7 +94,10 @@ public:
     // Observer: the steps of the first paint (the painting made, its panels made, its first
     // picture drawn), for the start-up's timed trace.
     std::function<void(const std::string& step)> OnStartupStep;
-    std::function<bool()> OnHandleCommandLine;  // true when an artwork came from it
+    // The program's own parameters, run once by the after-start step; true when an artwork
+    // came from them.
+    std::function<bool()> OnHandleCommandLine;
+    bool CommandLineArtworkLoaded() const { return FCommandLineArtworkLoaded; }
     std::function<void(bool artworkLoaded)> OnWelcome;
     std::function<bool()> StylusDetected;  // the input manager's answer; none: not known
     std::function<void()> OnTestSave;      // saves the artwork without dialogs
@@ -145,6 +148,7 @@ private:
     TLifeCycleHost& FHost;
     bool FInitRan = false, FAfterFormShow = false, FAppStarted = false, FFormShowRan = false;
     bool FShownOnce = false;
+    bool FAfterAppStartWaits = false, FCommandLineArtworkLoaded = false;
     bool FAfterFirstFrameQueued = false;
     int FShutDownCount = 0;
     QTimer FTimerSplashCloseAnimation, FTimerStartupShortlyAfter, FTimerCmdLine20Sec;

@@ -143,7 +143,7 @@ public:
     int ImportDestination = 0;
     // A picture file to open, with the open dialog's preview; empty when cancelled.
     std::string AskPictureFile(const std::string& caption);
-    // Questions the tests answer: a picture file to open; empty when cancelled.
+    // Optional: the tests' answer instead of the open dialog: a picture file; empty when cancelled.
     std::function<std::string(const std::string& caption)> ChoosePictureFile;
 
     // ---- pictures out

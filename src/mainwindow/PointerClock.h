@@ -20,7 +20,7 @@ public:
     static constexpr int RestMs = 50;
     static constexpr float MaxStepSpan = TBrushPost::MaxStepSpan;
 
-    // The clock samples are timed by, in nanoseconds (a monotonic clock when empty). A test that
+    // Optional: the clock samples are timed by, in nanoseconds (a monotonic clock when empty). A test that
     // runs the frames itself gives one that moves on a frame per frame, so a busy machine reads
     // the same brush speed; the event times are then not read beside it.
     std::function<qint64()> ClockNs;

@@ -45,7 +45,7 @@ public:
     bool MouseInControl() const { return FMouseInControl; }
     // 0: no wait for the display; 1: one frame per refresh.
     void SetVSync(bool sync);
-    // After each paint, with the context current (measurements read the frame here).
+    // Observer: after each paint, with the context current (measurements read the frame here).
     std::function<void()> OnAfterPaint;
     // The picture as last drawn.
     QImage CreateSnapShotBitmap() { return grabFramebuffer(); }

@@ -151,15 +151,15 @@ TGlobalPresetSection& MakeGlobalPresetSection(TFormMain& window, TFormSettings& 
     if (TFrBrush* brush = window.Tools().BrushPanel(); brush && brush->Presets()) {
         TFrameProfileManager* m = brush->Presets();
         section->Preset().SetManager(TGlobalPresetRole::gpBrush,
-                                     {[m] { return m->SelectedProfileName(); },
-                                      [m](const std::string& name) { return m->SelectProfileNamed(name); }});
+                                     {.SelectedName = [m] { return m->SelectedProfileName(); },
+                                      .Select = [m](const std::string& name) { return m->SelectProfileNamed(name); }});
     }
     if (TFrColors* colors = window.Tools().ColorPanel()) {
         for (auto [role, m] : {std::pair{TGlobalPresetRole::gpColorLoading, colors->ColorProfileManager()},
                                std::pair{TGlobalPresetRole::gpColorPans, colors->PanSetProfileManager()}})
             if (m)
-                section->Preset().SetManager(role, {[m] { return m->SelectedProfileName(); },
-                                                    [m](const std::string& name) { return m->SelectProfileNamed(name); }});
+                section->Preset().SetManager(role, {.SelectedName = [m] { return m->SelectedProfileName(); },
+                                                    .Select = [m](const std::string& name) { return m->SelectProfileNamed(name); }});
     }
     section->OnWarning = [&window](const std::string& title, const std::string& text) {
         window.Aids().Notificator().ShowNotification(title, text);

@@ -174,7 +174,8 @@ public:
     // "Output...": the export choices, the output folder, then one run per control map of the
     // sequence, each result written as a picture.
     void ShowSFXSequenceOutput();
-    // The folder the sequence is written to ("" cancelled); tests answer it.
+    // Optional: the tests' answer instead of the folder dialog: the folder the sequence is
+    // written to ("" cancelled).
     std::function<std::string()> ChooseSequenceFolder;
 
     // ---- the oil-paint window (the oil display's switch, values and presets)

@@ -26,8 +26,8 @@ public:
     using TManipulationStartEvent = std::function<void(TManipulator& sender, float x, float y)>;
 
     TManipulationEvent OnManipulate;       // every change of a running gesture
-    TManipulationStartEvent OnManipulateStart;
-    TManipulationEvent OnManipulateEnd;    // zero deltas, the cumulative values
+    TManipulationStartEvent OnManipulateStart;  // optional: a gesture starts
+    TManipulationEvent OnManipulateEnd;    // optional: zero deltas, the cumulative values
 
     void DoTouch(int x, int y, int id, TTouchMessage message);
     void CompleteManipulation();

@@ -72,7 +72,7 @@ public:
     std::function<void(const std::string& title, const std::string& text)> OnNotify;
     // Each text the progress label takes, in order (for the caption and tests).
     std::function<void(const QString& text)> OnProgressTextObserver;
-    // Each finished operation (ok or not), on the GUI thread.
+    // Observer: each finished operation (ok or not), on the GUI thread.
     std::function<void(bool ok)> OnOperationFinished;
 
 protected:

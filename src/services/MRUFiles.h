@@ -76,7 +76,7 @@ public:
 
     // A menu entry was chosen (with its entry).
     std::function<void(const QString& fileName)> OnClick;
-    // A menu item was made for entry index.
+    // Observer: a menu item was made for entry index.
     std::function<void(int index, QAction* item)> OnMenuItem;
     // The message of a fault while saving.
     std::function<void(const QString& message)> OnSavingException;

@@ -20,8 +20,9 @@ public:
     struct TWindowHooks {
         std::function<void(int width, int height)> Enter;  // size the view, stop the brush
         std::function<void()> Leave;                       // put both back
+        // Optional: a progress display of the caller's (the benchmark window shows its own bar).
         std::function<void(bool)> ShowProgress;
-        std::function<void(int)> SetProgress;
+        std::function<void(int)> SetProgress;  // 0..100
         std::function<void()> ProcessMessages;
     };
 

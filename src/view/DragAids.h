@@ -76,7 +76,7 @@ struct TTiltGravityInput {
     // The two gizmo cubes' turn (first cube, y) and pitch (second cube, x), the view's turn (radians).
     glm::vec2 ReadGravity(float cube1RotY, float cube2RotX, float viewAngleRad);
     void Level() { Smoothed = {0.0f, 0.0f}; }
-    std::function<void(const std::string& name, float value)> ConsoleValue;
+    std::function<void(const std::string& name, float value)> ConsoleValue;  // observer: the console's values
 };
 
 // The geometric aid's view of the keys: Ctrl, Shift.

@@ -156,6 +156,7 @@ public:
     bool CancelSingleTap = false;
     bool TwoFingerJustUp() const { return FTwoFingerJustUp; }
     void SetTwoFingerJustUp(bool v) { FTwoFingerJustUp = v; }
+    // Optional: a lone two-finger tap, 1.5 s after it (nothing else follows one).
     std::function<void(TDoublePresser& sender)> OnSingleTap;
     void Advance(double deltaTimeSec) { FTimer.Advance(deltaTimeSec); }
 

@@ -277,7 +277,7 @@ public:
     // Renders extra renderer index at once (outside any refresh guard of its own).
     void RenderExtra(int index);
 
-    // Every pass rendered, in order (tests and the console trace read it).
+    // Observer: every pass rendered, in order (tests and the console trace read it).
     std::function<void(const TViewCachePass&)> OnPass;
     std::function<void(const std::string&)> OnConsole;
     std::int64_t MemoryBytes() const;

@@ -1183,6 +1183,21 @@ bool DriedUp(TFormMain& w)
     }, 60000);
 }
 
+// "Dry" (D) dries the paper gradually; pressed again while its double-press window is open, it
+// dries all the paper at once.
+TEST_F(WholeProgram, DryPressedTwiceDriesThePaperCompletely)
+{
+    StartProgram();
+    MouseStroke();
+    ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
+    const TPaperDryer& dryer = Window().Session()->Dryer();
+    PressKey(Qt::Key_D);
+    EXPECT_EQ(dryer.DryingState(), TDryingState::dsDryGradually);
+    PressKey(Qt::Key_D);
+    EXPECT_EQ(dryer.DryingState(), TDryingState::dsDryCompletely) << "the second press dried gradually again";
+    EXPECT_TRUE(DriedUp(Window()));
+}
+
 // The centre of the pixels clearly darker than the paper, in paint-map pixels.
 glm::dvec2 DarkCentre(const TBitmap32& b)
 {
@@ -1685,6 +1700,7 @@ TEST_F(WholeProgram, TheAutoSaverRunsFromTheStart)
     StartProgram();
     EXPECT_TRUE(Commands().AutoSaver().Enabled());
     EXPECT_EQ(Commands().AutoSaver().IntervalinMin(), 15);
+    EXPECT_EQ(Commands().AutoSaveKeepPeriodInDays, 365) << "the system settings' factory choice";
     MouseStroke();
     PressKey(Qt::Key_Backslash);
     const fs::path folder = GetUserDataFolder() + "AutoSave";

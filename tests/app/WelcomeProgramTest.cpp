@@ -13,9 +13,12 @@
 #include "services/FormWelcome.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTreeView>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -23,6 +26,14 @@ namespace quillora::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The pixels of a picture that carry paint (darker than the paper).
+long PaintedPixels(const TBitmap32& b)
+{
+    return long(std::count_if(b.Pixels().begin(), b.Pixels().end(), [](TColor32 p) {
+        return (int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF)) / 3 < 225;
+    }));
+}
 
 class WelcomeProgram : public TProgramFixture {
 protected:
@@ -135,6 +146,72 @@ TEST_F(WelcomeProgram, RecentArtworksSavedOpenedListedAndKeptOverRestarts)
     EXPECT_EQ(Welcome().ThumbSizeIndex(), 1);
     EXPECT_EQ(Welcome().RecentFiles().Files(), QStringList({three, one, two}));
     EXPECT_EQ(MenuItem("File", "MRUItem1")->text(), "&1 " + three);
+}
+
+// What the start's own parameters ask for arrives, and decides the welcome window: a painting
+// named on the command line opens with no welcome window over it; a colour, or nothing, leaves
+// the welcome window to greet.
+TEST_F(WelcomeProgram, TheCommandLineDecidesTheWelcomeWindow)
+{
+    // The welcome window greets at start (an earlier test may have ticked "Don't show again").
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    Welcome().show();
+    ASSERT_TRUE(WaitUntil([&] { return Welcome().isVisible(); }, 5000));
+    if (Welcome().DontShowAgain().isChecked())
+        QTest::mouseClick(&Welcome().DontShowAgain(), Qt::LeftButton, {}, QPoint(6, Welcome().DontShowAgain().height() / 2));
+    ASSERT_TRUE(Window().Session()->Settings().Checked(TSettingId::sCheckBox_Show_Welcome));
+    Welcome().hide();
+    fs::create_directories(Docs());
+    ASSERT_NO_FATAL_FAILURE(MouseStroke());
+    ASSERT_NO_FATAL_FAILURE(SaveAs("from the command line"));
+    const long savedPainted = PaintedPixels(Picture());
+    ASSERT_GT(savedPainted, 500) << "the stroke left no mark";
+    Quit();
+
+    struct TStart {
+        const char* Name;
+        const char* Shot;  // the screen's picture: command_line_<Shot>.png
+        std::vector<std::string> Arguments;
+        bool Opens;        // the saved painting is open
+        bool Welcomes;     // the welcome window shows
+        TColor32 Colour;   // the brush's colour (0: not checked)
+    };
+    const std::string document = Docs() + "/from the command line.qaw";
+    const TStart starts[] = {
+        {"a painting", "painting", {document}, true, false, 0},
+        {"nothing", "nothing", {}, false, true, 0},
+        {"a colour", "colour", {"-c", "3366CC"}, false, true, 0xFF3366CCu},
+        {"a painting's name without its extension", "stem", {Docs() + "/from the command line"}, true, false, 0},
+    };
+    for (const TStart& start : starts) {
+        SCOPED_TRACE(start.Name);
+        ASSERT_NO_FATAL_FAILURE(StartProgram(start.Arguments));
+        EXPECT_EQ(Welcome().isVisible(), start.Welcomes);
+        EXPECT_TRUE(Welcome().Initialized());
+        TPaintingSession& s = *Window().Session();
+        EXPECT_EQ(s.ArtworkFile().ArtworkName == "from the command line", start.Opens) << s.ArtworkFile().ArtworkName;
+        const long painted = PaintedPixels(Picture());
+        if (start.Opens) {
+            // The saved stroke is on the paper again (still wet, it may have spread a little).
+            EXPECT_GT(painted, savedPainted / 2);
+            EXPECT_LT(painted, savedPainted * 2);
+        } else {
+            EXPECT_LT(painted, savedPainted / 10) << "a new painting";  // (the paper's grain has a few dark pixels)
+        }
+        if (start.Colour != 0) {
+            const TVector4f c = s.Head().BrushLoading->DepositColorRGBA();
+            const float want[3] = {float((start.Colour >> 16) & 0xFF) / 255.0f, float((start.Colour >> 8) & 0xFF) / 255.0f,
+                                   float(start.Colour & 0xFF) / 255.0f};
+            EXPECT_NEAR(c.x, want[0], 2.0f / 255.0f);
+            EXPECT_NEAR(c.y, want[1], 2.0f / 255.0f);
+            EXPECT_NEAR(c.z, want[2], 2.0f / 255.0f);
+        }
+        // The whole screen, as the painter sees it: the welcome window is a window of its own.
+        LayOut();
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(QString::fromStdString(ScreenshotPath(std::string("command_line_") + start.Shot) + ".png"));
+        Quit();
+    }
 }
 
 // F1 shows the help window with the shortcut page the build made from the action table.

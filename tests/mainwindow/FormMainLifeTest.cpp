@@ -118,6 +118,9 @@ TEST_P(AppExitTable, AsksWhatItMustAndShutsDownOnce)
         EXPECT_TRUE(Form->Life().AppExit(false, false));  // already ending: nothing runs twice
         EXPECT_EQ(Form->Life().ShutDownCount(), 1);
         EXPECT_EQ(Terminations, 1);
+        // A paint of the canvas before the program has ended does not make the painting again.
+        (void)Form->Canvas()->grabFramebuffer();
+        EXPECT_EQ(Form->Session(), nullptr);
     } else {
         EXPECT_FALSE(Form->PauseForDialogInteraction());
         EXPECT_TRUE(AFrameRuns());

@@ -38,7 +38,7 @@ struct TExtraImage {
     bool Flipped = false;
     bool BlendMultiply = false;
     int ScaleFactor = 4;               // picture width / paint-map width (snap-down scale)
-    // Reads a picture file (the file module's reader; PNG files without one).
+    // Optional: reads a picture file (the file module's reader; PNG files without one).
     std::function<TBitmap32(const std::string& fileName)> Decoder;
     // "Error loading <Name>" and the reason.
     std::function<void(const std::string&)> OnError;

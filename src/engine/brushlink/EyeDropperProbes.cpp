@@ -16,7 +16,7 @@ std::vector<TEyeDropperProbe> MakeEyeDropperProbes(TPaperSampler& sampler, TModP
 {
     std::vector<TEyeDropperProbe> probes;
     auto add = [&](std::string name, TProbeTest test, TGLTexture* tex, glm::vec2 dim) {
-        probes.push_back({std::move(name), test, [&sampler, tex, scenePos, dim]() -> std::optional<TVector4f> {
+        probes.push_back({.Name = std::move(name), .Test = test, .Read = [&sampler, tex, scenePos, dim]() -> std::optional<TVector4f> {
                               if (tex == nullptr) return std::nullopt;
                               // Beside a picture that covers less than the paper there is nothing
                               // of it (the sampler would give its edge's colour).

@@ -158,7 +158,7 @@ public:
     TGLTexture* DryMaskUpdateSrcTexture = nullptr;
     TDryMaskFillMode DryMaskFillMode = TDryMaskFillMode::dfFillFromMxRho;
     std::function<void(const std::string&)> OnConsole;
-    // The console's value display (name, value).
+    // Observer: the console's value display (name, value).
     std::function<void(std::string_view, float)> OnDisplayValue;
 
     // The layer opacity the programs use: 0 beyond the list, else the layer's alpha with its toggle.

@@ -61,7 +61,7 @@ struct TPaintingSessionOptions {
     // by the program; it must outlive the session and hold no observer of an older one. The
     // session keeps a model of its own when null.
     TSettingsModel* Settings = nullptr;
-    // Runs before the simulation is initialised: settings and engine switches changed here are
+    // Optional: runs before the simulation is initialised: settings and engine switches changed here are
     // the ones its programs and maps are made with.
     std::function<void(TModPaintSim&)> BeforeInit;
     // The paper every brush of the session reads; the painting's own when null. Must outlive the
@@ -223,7 +223,8 @@ public:
     // Notes about presets applied in part (also what could not be applied and why).
     std::function<void(const std::string&)> OnNote;
 
-    // ---- timing of a frame's parts (benchmarks): Step calls it once the brush's share
+    // ---- timing of a frame's parts
+    // Observer (benchmarks): Step calls it once the brush's share
     // (physics, mesh upload) is issued and once the simulation's is.
     enum class TStepPhase { spBrushDone, spSimDone };
     std::function<void(TStepPhase)> OnStepPhase;

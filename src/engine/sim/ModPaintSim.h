@@ -374,7 +374,7 @@ public:
     bool SDFSourceIsInactiveLayer = false;
     TGLTexture* SDFTarget = nullptr;
 
-    // Test seam: runs after a pass drew into its write copies and before they take over; a
+    // Observer (a test seam): runs after a pass drew into its write copies and before they take over; a
     // throw there is a fault of that pass.
     std::function<void(TGLFBORenderer&)> OnPassDrawn;
 

@@ -30,7 +30,7 @@ public:
     // Pass 4 with that flag (its mask range: the pass-4 ranges when set, the pass-2 ones else).
     void RunPass4(bool flag);
 
-    // Every pass as it starts (for tests and diagnostics).
+    // Observer: every pass as it starts (for tests and diagnostics).
     std::function<void(int pass)> OnPass;
 
 private:

@@ -66,7 +66,7 @@ public:
     // copy of DryPaintMap, which then becomes the read copy.
     void FlattenSettledPaint();
 
-    // Test seam: runs before each stage's pass; a throw there is a fault of that pass.
+    // Observer (a test seam): runs before each stage's pass; a throw there is a fault of that pass.
     std::function<void(int stage)> OnBeforeStage;
 
 private:

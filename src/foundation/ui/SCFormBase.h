@@ -101,7 +101,7 @@ public:
 
     // After the first show's layout fix (queued after the show).
     std::function<void()> OnAfterShow;
-    // After the layout fix queued by a maximise or restore.
+    // Observer: after the layout fix queued by a maximise or restore.
     std::function<void()> OnClientMaximizeRestore;
 
 protected:

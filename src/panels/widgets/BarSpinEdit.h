@@ -95,7 +95,7 @@ public:
     // OnChange and OnValueChange are one event under two names.
     std::function<void()> OnChange;
     std::function<void()>& OnValueChange = OnChange;
-    std::function<void(QKeyEvent*)> OnKeyPress;
+    std::function<void(QKeyEvent*)> OnKeyPress;  // observer: a key in the edit
 
     // Parts, by the names the frame gives them.
     QDoubleSpinBox* SpinEdit() const { return FSpinEdit; }

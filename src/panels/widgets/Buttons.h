@@ -18,7 +18,7 @@ public:
     QMenu* Menu() const { return FMenu; }
     void SetMenu(QMenu* m) { FMenu = m; }
     QToolButton* BtnOptions() const { return FButton; }
-    // Where the last click asked the menu to pop up (the cursor position), for tests.
+    // Observer: where the last click asked the menu to pop up (the cursor position), for tests.
     std::function<void(QMenu*, QPoint)> OnPopup;
 protected:
     void changeEvent(QEvent* e) override;
@@ -35,7 +35,7 @@ public:
     QString Caption() const { return FButton->text(); }
     void SetCaption(const QString& v) { FButton->setText(v); }
     QToolButton* Button() const { return FButton; }
-    std::function<void(TFrLEDButton*)> OnDownStateChange;
+    std::function<void(TFrLEDButton*)> OnDownStateChange;  // observer
     std::function<void(TFrLEDButton*)> OnClick;
 
     void ApplyRow(const TSettingInfo&) override {}
