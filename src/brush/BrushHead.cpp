@@ -221,7 +221,6 @@ void TBrushHead::Update(const T3DFrame& newFrame, const TVector3f& newTipPos, co
     for (int i = 0; i < Tufts->Count(); ++i) {
         TTuft& tuft = (*Tufts)[i];
         if (!tuft.Enabled()) continue;
-        KeepStraightTuftTrailing(tuft, newFrame);
         tuft.Skeleton.SetBaseFrame(newFrame);
         tuft.Skeleton.SetPitchAngle(pitchAngle);
         tuft.Skeleton.Update(true);
@@ -256,33 +255,6 @@ void TBrushHead::Update(const T3DFrame& newFrame, const TVector3f& newTipPos, co
     }
     BoundingRect.UpdateSceneRects(footprint);
     FUpdateInProgress = false;
-}
-
-// An upright tuft hanging straight stands on a saddle of its energy: pressed onto the paper,
-// the solver's differences cannot tell which way to bend it. The small bend a straightened tuft
-// is given to pick the way relaxes while it hangs, and the way it picked was a fixed side of the
-// frame, ahead of the brush on a stroke toward that side: the landing bent the tuft into a knee
-// that pushed its tip ahead, narrower than a dragged tuft, and swung it sideways stroke after
-// stroke. While it hangs straight it keeps its small bend, turned to trail the move as friction
-// drags the tip; a leaning handle turns it along the lean instead (the skeleton's rule).
-void TBrushHead::KeepStraightTuftTrailing(TTuft& tuft, const T3DFrame& frame) const
-{
-    TSpine& spine = tuft.Skeleton.Spine;
-    if (FEffectorType != TEffectorType::etDeformableTuft || tuft.Skeleton.IsRigid() || spine.IsTouching()) return;
-    if (frame.e1.x * frame.e1.x + frame.e1.z * frame.e1.z >= 1e-14f) return;  // a lean decides
-    // About 3 degrees a node: what is left of a stroke's bend a few frames after the lift, or
-    // the relaxed small bend. A plastic tuft bent at rest keeps its own shape.
-    constexpr float StraightTolerance = 0.05f;
-    for (int k = 0; k <= spine.ActRootIndex(); ++k)
-        if (std::fabs(spine.Nodes[std::size_t(k)].OptData.Current.BendAngle) > StraightTolerance) return;
-    float turn = spine.RootTurn();
-    const TVector3f& move = MotionVector.Vector;
-    const float against0 = -(move.x * frame.e0.x + move.z * frame.e0.z);
-    const float against2 = -(move.x * frame.e2.x + move.z * frame.e2.z);
-    // Bend angle b at turn t moves the tip toward cos t e0 + sin t e2.
-    if (against0 * against0 + against2 * against2 >= 1e-12f) turn = std::atan2(against2, against0);
-    spine.Straighten(true);
-    spine.SetRootTurn(turn);
 }
 
 T3DFrame TBrushHead::FrameFromPose(float pitchRad, float turnRad, float rollRad)

@@ -314,9 +314,6 @@ public:
 
 private:
     void ApplyScaleChain();
-    // An upright tuft hanging straight keeps its small bend, trailing the brush's move (see the
-    // definition).
-    void KeepStraightTuftTrailing(TTuft& tuft, const T3DFrame& frame) const;
     void UpdateHostState();
     // Builds each tuft's own footprint hull while the brush lands (see the definition).
     void UpdateSelfHulls();

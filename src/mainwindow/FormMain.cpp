@@ -29,7 +29,6 @@
 #include "gl/GLContext.h"
 #include "gl/GLError.h"
 #include "gl/GLTexture.h"
-#include "params/BrushRules.h"
 #include "params/EngineSettings.h"
 #include "view/CacheManager.h"
 #include "view/CanvasScene.h"
@@ -381,7 +380,6 @@ void TFormMain::CreateSimulationObjects()
     // "Save power on idle" is on unless the painter turns it off: with nothing wet, moving or
     // coming in, the frame loop stops until the next input wakes it.
     FSession->Engine().SetUserOptionPowerSavingMode(true);
-    FSession->Sim().Stepper().OnStraighten = [this] { CheckStraightenBrush(); };
     FCommands->SessionCreated();  // ---- commands
     if (auto* c = Console()) c->Display("Painting ready: " + FSession->Sim().GridDim(TSimGrid::sgPaint).AsText());
     UpdateFitSceneScale();
@@ -608,7 +606,10 @@ void TFormMain::InputStep()
     FPointerStepSpan = fresh;
     if (FSceneCursor.Pressed && !FStroking) {
         // The brush is over the pressed point before the stroke starts there.
-        s.LiftOver(FSceneCursor.DownPoint);
+        TBrushPose pose = s.BrushPose();
+        pose.Pos = {FSceneCursor.DownPoint.x, s.Head().GetHeightFromPressure(0, 0, 0), FSceneCursor.DownPoint.y};
+        pose.Pressure = 0;
+        s.SetBrushPose(pose, false);
         FStroking = true;
         FTrailSpan = 0;
         FCommands->NoteChange();
@@ -705,19 +706,6 @@ void TFormMain::RecoverFromBrushDown()
     } catch (const std::exception& e) {
         ConsoleSayAndStderr(std::string("Ending the stroke failed: ") + e.what());
     }
-}
-
-void TFormMain::CheckStraightenBrush()
-{
-    if (!FSession || !FPointer.BrushDrivingEnabled || FStroking) return;
-    // The frame a playback ends in is still the recording's.
-    if (FPlayback.RecorderInControl() || FPlayback.DroveFrame()) return;
-    TBrushHead& head = FSession->Head();
-    if (head.IsStroking() || head.Straightened()) return;
-    if (BrushStiffnessOf(FSession->Settings().Value(TSettingId::sFrameImageSlider_Brush_Stiffness)) != TBrushStiffness::bsMedium)
-        return;
-    head.Straighten(!head.IsInSprayerMode());
-    if (Recorder().IsRecording()) Recorder().RecordCommand('S', {});
 }
 
 void TFormMain::PushPauseGPU()

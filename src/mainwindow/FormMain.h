@@ -208,11 +208,6 @@ public:
     QPointF GetCursorPosFromScenePos(const glm::vec2& scenePos) const;
     void UpdateBrushHeightByPressState(bool pressed, bool immediate);
     void RecoverFromBrushDown() override;
-    // The step after a stroke's end: a medium-stiff brush springs back straight (its height
-    // adjusted unless it sprays), recorded while the recorder records. Not while the pen does
-    // not drive the brush, a stroke runs or a played recording owns the brush (the recording
-    // straightens it where it was recorded).
-    void CheckStraightenBrush();
 
     // ---- commands
     // The action table, undo and redo, file and layer commands, keys, command lines, auto-save.

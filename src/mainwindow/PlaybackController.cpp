@@ -192,8 +192,7 @@ void TPlaybackController::OnRecorderBrushDown()
     if (!session) return;
     FHost.SetStroking(true);
     FHost.NotePaintingChange();
-    if (FPlaybackTarget) FPlaybackTarget->PressDown();
-    else session->StrokeDown();
+    session->StrokeDown();
 }
 
 void TPlaybackController::OnRecorderBrushUp()

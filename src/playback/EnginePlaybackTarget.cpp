@@ -33,23 +33,8 @@ void TEnginePlaybackTarget::ApplyBrushPost(const TBrushPost& brushPost, bool upd
     FSession.SetBrushPose(BrushPoseOf(brushPost), updatePhysics);
 }
 
-void TEnginePlaybackTarget::ApplyBrushConfig(const TSpineConfig& brushConfig)
-{
-    FSession.Head().ApplySpineConfig(brushConfig);
-    FStrokeShape = brushConfig;
-}
-
-void TEnginePlaybackTarget::PressDown()
-{
-    const TBrushPose pose = FSession.BrushPose();
-    FSession.LiftOver({pose.Pos.x, pose.Pos.z});
-    if (FStrokeShape) FSession.Head().ApplySpineConfig(*FStrokeShape);
-    FStrokeShape.reset();
-    FSession.StrokeDown();
-    FSession.SetBrushPose(pose, true);
-}
-
-void TEnginePlaybackTarget::StrokeDown() { PressDown(); }
+void TEnginePlaybackTarget::ApplyBrushConfig(const TSpineConfig& brushConfig) { FSession.Head().ApplySpineConfig(brushConfig); }
+void TEnginePlaybackTarget::StrokeDown() { FSession.StrokeDown(); }
 void TEnginePlaybackTarget::StrokeUp() { FSession.StrokeUp(); }
 bool TEnginePlaybackTarget::CanUndoRedoNow() const { return FSession.CanUndoRedoNow(); }
 void TEnginePlaybackTarget::SetBrushSize(int size) { FSession.SetBrushSize(size); }

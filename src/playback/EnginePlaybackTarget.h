@@ -9,7 +9,6 @@
 // GL thread only, with the session's context current.
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "engine/session/PaintingSession.h"
@@ -61,11 +60,6 @@ public:
     void SetMasterWetness(float wetness, bool applyToEasyLevel) override;
     void SetPaperTextureShift(float dx, float dy) override;
 
-    // A played stroke starts as the pen's press starts one: the brush jumps over the pose's
-    // point lifted and without its physics, takes the shape recorded for the stroke (the last
-    // 'b' frame) there, the stroke begins, and the pose is the recorded one again.
-    void PressDown();
-
 protected:
     void Skipped(char letter, const std::string& why) const;
     // C and T: the session's colour or brush preset set selects index.
@@ -73,9 +67,6 @@ protected:
 
 private:
     TPaintingSession& FSession;
-    // The shape of the next stroke's start: a 'b' frame is recorded at the stroke's start, and
-    // the frames played between it and the press must not bend it first.
-    std::optional<TSpineConfig> FStrokeShape;
 };
 
 } // namespace quillora

@@ -38,9 +38,6 @@
 #include "settings/FormSettings.h"
 #include "mainwindow/FormThumbnail.h"
 #include "panels/colors/FrColors.h"
-#include "panels/widgets/BarSpinEdit.h"
-#include "panels/widgets/FrameImageSlider.h"
-#include "params/BrushRules.h"
 #include "panels/paper/FrPaperOp.h"
 #include "view/CacheManager.h"
 #include "view/ScreenCache.h"
@@ -890,10 +887,8 @@ TEST_P(LiteModeStrokes, AStrokeBegunElsewhereLaysNothingWhereTheBrushRested)
                 const QColor c = canvas.pixelColor(w.GetCursorPosFromScenePos(firstTo + 0.03f * glm::vec2(float(i), float(j))).toPoint());
                 const bool bare = std::min({c.red(), c.green(), c.blue()}) > 180;
                 const bool ink = c.red() > 200 && c.green() < 80 && c.blue() < 80;
-                // The red end's anti-aliased rim fades toward the paper's grey, not toward blue.
-                const bool rim = c.red() > 200 && std::abs(c.green() - c.blue()) < 40;
                 inked += ink;
-                other += !bare && !ink && !rim;
+                other += !bare && !ink;
             }
         EXPECT_GT(inked, 20) << "the red stroke's end";
         EXPECT_EQ(other, 0) << "points neither red ink nor paper where the brush rested";
@@ -1318,106 +1313,6 @@ TEST_F(WholeProgram, FloatingToolWindowsFadeWhileThePointerMovesOverTheCanvas)
                      Qt::NoModifier);
     QApplication::sendEvent(canvas, &move);
     for (const auto& w : windows) EXPECT_TRUE(formOf(w.Panel)->SemiHidden()) << "the " << w.Name << " window did not fade";
-}
-
-// At a stroke's end a medium-stiff brush springs back straight in the step after its lift,
-// raised to hang just over the paper; a flexible one keeps its bend, a rigid one has none to
-// lose. While recording, the straightening is recorded right after the stroke's end, and the
-// recording plays the same way each time, leaving the brush straight as the painter's strokes
-// left it.
-TEST_F(WholeProgram, AMediumStiffBrushSpringsBackStraightAtAStrokesEnd)
-{
-    StartProgram();
-    const TBitmap32 blank = Picture();
-    auto* stiffness = dynamic_cast<TFrameImageSlider*>(
-        Window().Tools().BrushPanel()->findChild<QWidget*>("FrameImageSlider_Brush_Stiffness"));
-    ASSERT_NE(stiffness, nullptr);
-    QSlider* bar = stiffness->BarSpinEdit()->GaugeBar();
-    const TSettingsModel& model = Window().Session()->Settings();
-    auto position = [&] { return BrushStiffnessOf(model.Value(TSettingId::sFrameImageSlider_Brush_Stiffness)); };
-    struct TRow {
-        const char* Name;
-        TBrushStiffness Stiffness;
-        Qt::Key Key;  // from the low end: Home; from the high end: End
-        int Steps;    // then this many Right presses until the position is reached
-    };
-    const TRow rows[] = {{"flexible", TBrushStiffness::bsFlexible, Qt::Key_Home, 0},
-                         {"rigid", TBrushStiffness::bsRigid, Qt::Key_End, 0},
-                         {"medium", TBrushStiffness::bsMedium, Qt::Key_Home, 1000}};
-    QTemporaryDir dir;
-    QString mediumFile;
-    for (const TRow& r : rows) {
-        SCOPED_TRACE(r.Name);
-        QTest::keyClick(bar, r.Key);
-        for (int i = 0; i < r.Steps && position() != r.Stiffness; ++i) QTest::keyClick(bar, Qt::Key_Right);
-        ASSERT_EQ(position(), r.Stiffness);
-        ASSERT_NO_FATAL_FAILURE(RecordFromTheMenu());
-        TBrushHead& head = Window().Session()->Head();
-        // The frame the brush straightened in: how far its lowest point hangs over the paper.
-        bool straightened = false;
-        float clearance = -1;
-        auto watch = [&] {
-            if (straightened || !head.Straightened() || Window().Stroking()) return;
-            straightened = true;
-            clearance = head.LowestHeight() - head.GroundLevel.GetCollision();
-        };
-        for (float z : {-0.6f, 0.6f})
-            ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(Window(), {-2.0f, z}, {1.5f, z + 0.3f}, 24, {1}, watch));
-        const QString file = dir.path() + "/" + r.Name + ".qst";
-        ASSERT_NO_FATAL_FAILURE(StopRecordingInto(file));
-        const TStrokeFrameList frames = ReadStrokeFile(file.toStdString());
-        int ends = 0, straightens = 0;
-        for (int i = 1; i < frames.Count(); ++i) {
-            const bool end = frames[i].IsUp() && frames[i - 1].IsDown();
-            ends += end;
-            if (frames[i].Command == 'S') {
-                ++straightens;
-                EXPECT_TRUE(frames[i - 1].IsUp() && i >= 2 && frames[i - 2].IsDown())
-                    << "frame " << i << " straightens elsewhere than right after a stroke's end";
-            }
-        }
-        EXPECT_EQ(ends, 2);
-        if (r.Stiffness == TBrushStiffness::bsMedium) {
-            mediumFile = file;
-            EXPECT_EQ(straightens, 2) << "each stroke's end straightens the brush and is recorded";
-            EXPECT_TRUE(straightened) << "the brush did not spring back straight";
-            EXPECT_NEAR(clearance, head.MinBrushPaperSeparation(), 0.1f * head.MinBrushPaperSeparation())
-                << "the straightened brush does not hang just over the paper";
-        } else {
-            EXPECT_EQ(straightens, 0);
-            if (r.Stiffness == TBrushStiffness::bsFlexible) {
-                EXPECT_FALSE(head.Straightened()) << "the flexible brush lost its bend";
-            }
-        }
-    }
-    // The medium brush's recording played twice into new paintings: the same picture bit for bit,
-    // and the brush ends straight each time, as the painter's last stroke left it.
-    ASSERT_FALSE(mediumFile.isEmpty());
-    const TSpineConfig live = Window().Session()->Head().SpineConfig();
-    ASSERT_TRUE(Window().Session()->Head().Straightened());
-    std::vector<TBitmap32> played;
-    for (int play = 0; play < 2; ++play) {
-        SCOPED_TRACE(play);
-        ASSERT_NO_FATAL_FAILURE(PlayIntoANewPainting(blank));
-        EXPECT_TRUE(Window().Session()->Head().Straightened()) << "the played strokes left the brush bent";
-        // Straight both, up to what the frames hanging after the last straightening leave.
-        const TSpineConfig end = Window().Session()->Head().SpineConfig();
-        for (std::size_t k = 0; k < end.Data.size(); ++k) {
-            EXPECT_NEAR(end.Data[k].BendAngle, live.Data[k].BendAngle, 1e-3f) << "node " << k;
-            EXPECT_NEAR(end.Data[k].TurnAngle, live.Data[k].TurnAngle, 1e-3f) << "node " << k;
-        }
-        PressKey(Qt::Key_D, Qt::ControlModifier);
-        ASSERT_TRUE(DriedUp(Window())) << "Ctrl+D did not dry the paper";
-        played.push_back(Picture());
-    }
-    GrabToPng(Window(), "program-medium-brush-played");
-    const int painted = Count(Differs(played[0], blank));
-    ASSERT_GT(painted, 500) << "the recording painted nothing";
-    // The brush's paint load is the painting's, not the recording's: the second play starts
-    // with what the first one left on the bristles, which moves a few edge pixels at most.
-    const int apart = Count(Differs(played[0], played[1]));
-    std::cerr << apart << " of " << painted << " painted pixels differ between the two plays\n";
-    EXPECT_LT(apart, painted / 50) << apart << " of " << painted << " painted pixels differ between the two plays";
 }
 
 // A fast stroke on frames so slow that each hands the brush a dozen moves at once is recorded

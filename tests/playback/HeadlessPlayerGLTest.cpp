@@ -192,10 +192,9 @@ TEST_P(StrokePaint, LaysItsLoadingsPremultipliedColour)
         EXPECT_EQ(laid, 0.0) << "clear water carries no pigment";
     } else {
         EXPECT_GT(laid, 0.0);
-        // Advection may gather a little more than one pass in a texel, and a landing tip that
-        // trails the move rests a frame or two where it touched (2.24 passes seen for dark ink);
-        // a brush that kept refilling the water would go far beyond.
-        EXPECT_LT(maxAmount, 2.5 * c.MaxAmount);
+        // Advection may gather a little more than one pass in a texel; a brush that kept
+        // refilling the water would go far beyond.
+        EXPECT_LT(maxAmount, 2.0 * c.MaxAmount);
     }
 }
 INSTANTIATE_TEST_SUITE_P(Colours, StrokePaint, ::testing::ValuesIn(StrokePaintCases),

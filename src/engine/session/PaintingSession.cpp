@@ -489,15 +489,6 @@ int TPaintingSession::StepCount() const { return F->StepCount; }
 
 void TPaintingSession::SetPlayingRecording(bool playing) { F->Playing = playing; }
 
-void TPaintingSession::AdjustBrushHeightAboveSurface()
-{
-    TBrushHead& head = *F->Head;
-    F->Pose.Pos.y = head.GetUpHeight(F->Pose.Pos.y, true);
-    const T3DFrame frame = F->Frame();
-    const TVector3f base = F->BasePos();
-    head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false, 1.0f, false);
-}
-
 // ---- pictures
 
 void TPaintingSession::RenderToPNG(const std::string& fileName)
@@ -522,14 +513,6 @@ std::vector<TMapDump> TPaintingSession::ReadMaps()
 }
 
 // ---- strokes and commands
-
-void TPaintingSession::LiftOver(glm::vec2 point)
-{
-    TBrushPose pose = F->Pose;
-    pose.Pos = {point.x, F->Head->GetHeightFromPressure(0, 0, 0), point.y};
-    pose.Pressure = 0;
-    SetBrushPose(pose, false);
-}
 
 void TPaintingSession::StrokeDown()
 {
@@ -695,9 +678,6 @@ void TPaintingSession::MakeBrush()
     head.ApplySettings(F->Model);
     head.VeryEasyWetness.SetVeryEasyWetness(F->Model.ValueF(TSettingId::sFrameSlider_VeryEasyWetness));
     head.SetStrokeHost(F->StrokeHost.get());
-    // A straightened tuft reaches lower than a bent one: the brush is raised clear of the paper
-    // (or lowered to hang just over it) where it was straightened, live and played alike.
-    head.OnAdjustBrushHeightAboveSurface = [this] { AdjustBrushHeightAboveSurface(); };
     head.BrushLoading->SetInitialized(true);
     // The paint maps hold premultiplied colour, so the loading hands out premultiplied colour:
     // a colour that derives a partial alpha (white derives none: clear water) lays only that

@@ -153,10 +153,6 @@ public:
     static constexpr double DryWaterLimit = 1e-3;
     // A recording is playing (the dryer's timer then follows the frames).
     void SetPlayingRecording(bool playing);
-    // The brush's height over the paper becomes the height at which its lowest point hangs its
-    // least separation above the paper, and the brush takes that pose at once (its physics
-    // included). A brush straightened with its height adjusted asks for this.
-    void AdjustBrushHeightAboveSurface();
 
     // ---- pictures
     // The artwork as the exported picture shows it, written through a temporary file renamed
@@ -166,10 +162,6 @@ public:
     std::vector<TMapDump> ReadMaps();
 
     // ---- strokes and commands, as the pen and the panels cause them
-    // A press: the brush jumps over the paper point (x, z) lifted, without its physics, so it
-    // does not sweep over the paper from where it hung; the next Step then runs without the
-    // brush's physics. The pen's press and a played stroke's start both begin here.
-    void LiftOver(glm::vec2 point);
     void StrokeDown();
     void StrokeUp();
     // No stroke running and no undo step open.
