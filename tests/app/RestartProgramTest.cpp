@@ -289,6 +289,14 @@ TEST_F(ProgramRestart, PanelsAndTheNavigatorOpenAsThePainterLeftThem)
     ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > 60; }, 5000)) << "nothing to scroll";
     bar->setValue(50);
     ASSERT_EQ(bar->value(), 50);
+    // Made tall for a while, the window has nothing to scroll; made short again, the column is
+    // back where the painter left it, and that place is the one kept.
+    w.Tools().LayersWindow()->resize(320, 1200);
+    ASSERT_TRUE(WaitUntil([&] { return bar->maximum() < 50; }, 5000)) << bar->maximum();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    w.Tools().LayersWindow()->resize(320, 260);
+    ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > 60; }, 5000));
+    EXPECT_EQ(bar->value(), 50);
 
     // The effects window: a value, the display, a map typed into its file box, a section rolled up.
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_SFX"));
