@@ -454,7 +454,10 @@ protected:
     {
         const QImage kept = Form->Canvas()->grabFramebuffer();
         Form->ViewScene()->ForgetCanvasPicture();
-        const QImage whole = Form->Canvas()->grabFramebuffer();
+        ExpectTheSame(kept, Form->Canvas()->grabFramebuffer(), "composite", when);
+    }
+    void ExpectTheSame(const QImage& kept, const QImage& whole, const std::string& kind, const std::string& when)
+    {
         ASSERT_EQ(kept.size(), whole.size());
         int differ = 0;
         for (int y = 0; y < kept.height(); ++y)
@@ -462,8 +465,8 @@ protected:
         EXPECT_EQ(differ, 0) << when;
         if (Grabs) {
             const std::string name = std::string(GetParam().Name) + ", " + when;
-            kept.save(QDir::temp().filePath(QString::fromStdString("quillora_composite_kept_" + name + ".png")));
-            whole.save(QDir::temp().filePath(QString::fromStdString("quillora_composite_whole_" + name + ".png")));
+            kept.save(QDir::temp().filePath(QString::fromStdString("quillora_" + kind + "_kept_" + name + ".png")));
+            whole.save(QDir::temp().filePath(QString::fromStdString("quillora_" + kind + "_whole_" + name + ".png")));
         }
     }
     // The canvas as the frames left it against the canvas refreshed and composed whole.
@@ -473,17 +476,7 @@ protected:
         Form->Canvas()->makeCurrent();
         Form->ScreenCaching()->RenderNow(true);
         Form->ViewScene()->ForgetCanvasPicture();
-        const QImage whole = Form->Canvas()->grabFramebuffer();
-        ASSERT_EQ(kept.size(), whole.size());
-        int differ = 0;
-        for (int y = 0; y < kept.height(); ++y)
-            for (int x = 0; x < kept.width(); ++x) differ += kept.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
-        EXPECT_EQ(differ, 0) << when;
-        if (Grabs) {
-            const std::string name = std::string(GetParam().Name) + ", " + when;
-            kept.save(QDir::temp().filePath(QString::fromStdString("quillora_refresh_kept_" + name + ".png")));
-            whole.save(QDir::temp().filePath(QString::fromStdString("quillora_refresh_whole_" + name + ".png")));
-        }
+        ExpectTheSame(kept, Form->Canvas()->grabFramebuffer(), "refresh", when);
     }
     // A pen stroke up the paper at x, frame by frame.
     void StrokeUp(float x)

@@ -182,6 +182,26 @@ protected:
                 }
     }
 
+    // The window at the developer level with every beta feature, its Debug page showing the named
+    // section rolled down; LeaveDeveloperLevel puts the level and beta features back.
+    void OpenDeveloperSection(const char* section)
+    {
+        ShowWindow();
+        Settings->SetDevModeEnabled(true);
+        Settings->SetUserLevel(3);
+        FBetaBefore = Model().ItemIndex(TSettingId::sComboBox_Beta_Level);
+        Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, MaxBetaLevel(TUserLevel::ulDeveloper));
+        Settings->SetActiveTab(mtDebug);
+        Settings->Section(section)->SetRollUpState(false);
+    }
+    void LeaveDeveloperLevel()
+    {
+        Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, FBetaBefore);
+        Settings->SetUserLevel(0);
+        Settings->SetDevModeEnabled(false);
+    }
+    int FBetaBefore = 0;
+
     static TFormMain* Form;
     TFormSettings* Settings = nullptr;
 };
@@ -1071,13 +1091,7 @@ TEST_F(SettingsWindow, DeveloperButtonsRunTheirOperations)
 // whoever sets it: the colour panel's RGBA switch follows the list, and the list the switch.
 TEST_F(SettingsWindow, TheAlphaModeListAndTheRGBASwitchAgree)
 {
-    ShowWindow();
-    Settings->SetDevModeEnabled(true);
-    Settings->SetUserLevel(3);
-    const int beta = Model().ItemIndex(TSettingId::sComboBox_Beta_Level);
-    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, MaxBetaLevel(TUserLevel::ulDeveloper));
-    Settings->SetActiveTab(mtDebug);
-    Settings->Section("scExPanel_PremulAlpha")->SetRollUpState(false);
+    OpenDeveloperSection("scExPanel_PremulAlpha");
     TAlphaModeMan& alpha = Form->Session()->Support().AlphaModeMan();
     auto* list = Settings->findChild<QComboBox*>("ComboBox_ArtworkAlphaMode");
     ASSERT_TRUE(list);
@@ -1107,9 +1121,7 @@ TEST_F(SettingsWindow, TheAlphaModeListAndTheRGBASwitchAgree)
     test::GrabToPng(*Settings->Section("scExPanel_PremulAlpha"), "settings-alpha-mode-list");
     ASSERT_NO_FATAL_FAILURE(pick(int(before)));
     EXPECT_EQ(alpha.Mode(), before);
-    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, beta);
-    Settings->SetUserLevel(0);
-    Settings->SetDevModeEnabled(false);
+    LeaveDeveloperLevel();
 }
 
 // The View section's base colour paints the canvas around the paper: while the painter moves about
@@ -1158,13 +1170,7 @@ TEST_F(SettingsWindow, TheBaseColourPaintsTheCanvasAroundThePaper)
 // settled paint as the whole import laid it; a stage the import does not have changes nothing.
 TEST_F(SettingsWindow, TheImportRunButtonImportsTheLastPictureAtItsStage)
 {
-    ShowWindow();
-    Settings->SetDevModeEnabled(true);
-    Settings->SetUserLevel(3);
-    const int beta = Model().ItemIndex(TSettingId::sComboBox_Beta_Level);
-    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, MaxBetaLevel(TUserLevel::ulDeveloper));
-    Settings->SetActiveTab(mtDebug);
-    Settings->Section("scExPanel_Import")->SetRollUpState(false);
+    OpenDeveloperSection("scExPanel_Import");
     TPaintingSession& s = *Form->Session();
     const auto settled = [&] {
         for (TMapDump& d : s.ReadMaps())
@@ -1211,9 +1217,7 @@ TEST_F(SettingsWindow, TheImportRunButtonImportsTheLastPictureAtItsStage)
     runAt(7);
     EXPECT_EQ(settled(), laid) << "no such stage: nothing changes";
     Model().SetValue(TSettingId::sFrBarSpinEdit_Import_Stage, SettingInfo(TSettingId::sFrBarSpinEdit_Import_Stage).Default);
-    Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, beta);
-    Settings->SetUserLevel(0);
-    Settings->SetDevModeEnabled(false);
+    LeaveDeveloperLevel();
 }
 
 // "Clear DryMask zw" clears the active dry mask's free channels (z, w) as a save begins, so the
