@@ -71,10 +71,6 @@ public:
         if (isPart2) return;  // the second half of a change: the first showed it
         if (TFormSettings* settings = Settings(); settings && FMain.Session())
             settings->ShowUndoBufferUse(FMain.Session()->Undo().TotalBufferUsed());
-        // A developer watching the texture inspector sees the undo slots as they now are ("Undo
-        // buf"): the planes otherwise keep the slots of their last rebuild.
-        const bool undoBuffer = FMain.Session() && FMain.Session()->Settings().Checked(TSettingId::sCheckBox_DebugUndoBuffer);
-        if (undoBuffer && FMain.Display().UserLevel() > 2 && FMain.HUD().TextureInspectorVisible()) FMain.HUD().ShowDebugPlanes(true);
         FMain.Commands().UpdateUndoRedoEnabled();
     }
     void ReportMemoryUsage(int freeMB) override
