@@ -77,16 +77,15 @@ void TWindowLayoutController::FitClientArea(const QRect& clientRect, int margin,
     RelayoutWindow();
 }
 
-bool TWindowLayoutController::RestoreToolWindow(TFormDockable& window)
+void TWindowLayoutController::RestoreToolWindow(TFormDockable& window)
 {
     TConfigStore* storage = FHost.FormValuesStore();
     if (!storage) {
         window.Init(nullptr);
-        return false;
+        return;
     }
-    const bool restored = RestoreDockHostState(FHost.LaidOutWindow(), storage->Ini());
+    RestoreDockHostState(FHost.LaidOutWindow(), storage->Ini());
     window.Init(&storage->Ini());
-    return restored;
 }
 
 // ---------------------------------------------------------------- re-layout
