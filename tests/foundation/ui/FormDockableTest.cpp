@@ -375,7 +375,7 @@ TEST(FormDockable, Screenshot)
     w.SetContentFrame(text);
     FloatAt(w, QRect(1200, 200, 300, 360));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    // The frame takes its border's style at its first show, which lays it out once more.
+    // Under load the window may be exposed before its placement is laid out.
     EXPECT_TRUE(test::WaitUntil([&] { return w.height() >= 300; })) << "the window takes its placement";
     const QImage open = test::GrabImage(w, "tool-window");
     EXPECT_GE(open.height(), 300) << "the content shows";
