@@ -100,10 +100,11 @@ void PlaceSettingsUpdateButton(TFormMain& window, TUpdateController& updates)
     updates.AttachButton(button);
 }
 
-void PlaceCloudStorageButton(TFormMain& window)
+namespace {
+
+void AddCloudStorageButton(TFormMain& window, TFormSettings& settings)
 {
-    auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings);
-    TRollUpPanel* section = settings ? settings->Section("scExPanel_Debug") : nullptr;
+    TRollUpPanel* section = settings.Section("scExPanel_Debug");
     if (!section || section->findChild<QPushButton*>(QStringLiteral("ButtonTestUpload"))) return;
     auto* button = new QPushButton(Tr("Upload"), section->Content());
     button->setObjectName(QStringLiteral("ButtonTestUpload"));
@@ -116,6 +117,16 @@ void PlaceCloudStorageButton(TFormMain& window)
         });
         window.SetPauseForDialogInteraction(false);
     });
+}
+
+} // namespace
+
+void PlaceCloudStorageButton(TFormMain& window)
+{
+    auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings);
+    if (!settings) return;
+    // On the Debug page, once that page is made.
+    settings->WhenDebugPageBuilt([&window, settings] { AddCloudStorageButton(window, *settings); });
 }
 
 void PlaceSettingsServiceButtons(TFormMain& window, TUpdateController& updates)

@@ -207,6 +207,11 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     FTabOfPage.fill(-1);
     BuildPages();
     FBinder = std::make_unique<TWidgetBinder>(FModel, *this, "FormSettings");
+    // The Debug page's sliders keep the exact values written to them, made or not yet.
+    for (const TSettingsPageSection& section : SettingsWindowPages())
+        if (section.Page == "Debug")
+            for (const TSettingsPageControl& c : section.Controls)
+                if (c.Widget == TSettingsWidgetKind::swSlider) FModel.SetKeepsExact(c.Id, true);
     FRules = std::make_unique<TSettingsWindowRules>(FModel);
     FToken = FModel.Subscribe([this](TSettingId id, double) {
         if (id == TSettingId::sComboBox_User_Mode) ApplyLevel();
@@ -238,7 +243,6 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     BuildSmartDeviceButton();
     BuildDialPanel();
     BuildUndoRow();
-    BuildDeveloperButtons();
     // The base colour shows around the paper while it is picked; the colour picked is the row's.
     if (auto* base = dynamic_cast<TFrameColorButton*>(findChild<QWidget*>("FrColorButton_PaperBaseColor")))
         base->OnPicking = [this](TColor c) { FHost.SetGLSceneBackgroundColor(c); };
@@ -316,7 +320,13 @@ void TFormSettings::BuildPages()
     for (const TPageInfo& info : PageInfos) {
         QWidget* page = nullptr;
         if (info.Tab == mtAppMenu) page = BuildSectionPage("ScrollBox_AppMenu", "AppMenu");
-        else if (info.Tab == mtDebug) page = BuildSectionPage("scScrollBox_Debug", "Debug");
+        else if (info.Tab == mtDebug) {
+            // Its sections come with BuildDebugPage.
+            QScrollArea* area = BuildSectionPage("scScrollBox_Debug", "");
+            FDebugInner = area->widget();
+            FDebugLayout = qobject_cast<QBoxLayout*>(FDebugInner->layout());
+            page = area;
+        }
         else {
             page = new QWidget(FPageControlMain);
             auto* slot = new QVBoxLayout(page);
@@ -513,10 +523,47 @@ void TFormSettings::OnSetLanguage()
 
 QWidget* TFormSettings::Page(TMainTabs tab) const { return FPages[std::size_t(tab)]; }
 
-TRollUpPanel* TFormSettings::Section(const std::string& name) const
+TRollUpPanel* TFormSettings::Section(const std::string& name)
 {
-    const auto it = FSections.find(name);
+    auto it = FSections.find(name);
+    if (it == FSections.end() && !FDebugPageBuilt) {
+        const auto& pages = SettingsWindowPages();
+        const bool debug = std::any_of(pages.begin(), pages.end(), [&](const TSettingsPageSection& s) {
+            return s.Page == "Debug" && s.Name == name;
+        });
+        if (!debug) return nullptr;
+        BuildDebugPage();
+        it = FSections.find(name);
+    }
     return it == FSections.end() ? nullptr : it->second;
+}
+
+void TFormSettings::BuildDebugPage()
+{
+    if (FDebugPageBuilt || !FDebugLayout) return;
+    FDebugPageBuilt = true;
+    // The sections in their order, above what other parts of the program added to the page.
+    const std::map<std::string, TRollUpPanel*> made =
+        BuildSettingsSections(*FDebugInner, *static_cast<QVBoxLayout*>(FDebugLayout), SettingsWindowPages(), "Debug");
+    int at = 0;
+    for (const TSettingsPageSection& s : SettingsWindowPages()) {
+        const auto it = made.find(s.Name);
+        if (s.Page != "Debug" || it == made.end()) continue;
+        FDebugLayout->removeWidget(it->second);
+        FDebugLayout->insertWidget(at++, it->second);
+        FSections[s.Name] = it->second;
+        FBinder->BindChildren(*it->second);
+    }
+    BuildDeveloperButtons();
+    KeepRollUpStates();
+    ApplyTagRule(*FDebugInner, std::max(0, UserLevel()));
+    for (const std::function<void()>& part : std::exchange(FDebugParts, {})) part();
+}
+
+void TFormSettings::WhenDebugPageBuilt(std::function<void()> part)
+{
+    if (FDebugPageBuilt) part();
+    else FDebugParts.push_back(std::move(part));
 }
 
 void TFormSettings::SetPanel(TMainTabs tab, QWidget* panel)
@@ -598,6 +645,7 @@ void TFormSettings::ApplyLevel()
     ReflowButtonGrids();
     // The Debug page is for the developer level only.
     const bool debug = level >= DeveloperLevel;
+    if (debug) BuildDebugPage();
     FChromeTabs->setTabVisible(FTabOfPage[mtDebug], debug);
     if (!debug && FPageControlMain->currentWidget() == Page(mtDebug)) SetActiveTab(mtAppMenu);
     UpdateWindowItemsVisible();

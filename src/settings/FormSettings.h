@@ -130,11 +130,21 @@ public:
     QStackedWidget* PageControlMain() const { return FPageControlMain; }
     // The page of a main tab (nullptr for the effects and oil-paint windows, which have none).
     QWidget* Page(TMainTabs tab) const;
-    TRollUpPanel* Section(const std::string& name) const;
+    // A section by its objectName; asking for one of the Debug page makes that page.
+    TRollUpPanel* Section(const std::string& name);
     TWidgetBinder& Binder() const { return *FBinder; }
     // A button another part of the program adds to the menu page, after one of its grid buttons:
     // it flows with that grid. False when the anchor is in no grid.
     bool InsertGridButtonAfter(const QWidget& anchor, QWidget& button);
+
+    // The Debug page's sections (most of this window's controls, seen at the developer level
+    // only) are made when the page is first needed: the developer level shows its tab, or one of
+    // its sections is asked for. Until then their rows live in the model alone.
+    bool DebugPageBuilt() const { return FDebugPageBuilt; }
+    void BuildDebugPage();
+    // A part another piece of the program adds to a section of the Debug page: added now when
+    // the page is made, else when it is.
+    void WhenDebugPageBuilt(std::function<void()> part);
 
     // Puts a panel into its slot: the slot's tab shows.
     void SetPanel(TMainTabs tab, QWidget* panel);
@@ -320,6 +330,10 @@ private:
     std::array<QWidget*, 9> FPages{};
     std::array<int, 9> FTabOfPage{};
     std::map<std::string, TRollUpPanel*> FSections;
+    QWidget* FDebugInner = nullptr;  // the Debug page's scrolled column
+    QBoxLayout* FDebugLayout = nullptr;
+    bool FDebugPageBuilt = false;
+    std::vector<std::function<void()>> FDebugParts;
     std::unique_ptr<TWidgetBinder> FBinder;
     std::unique_ptr<TSettingsWindowRules> FRules;
     TSettingsModel::TObserverToken FToken = 0;

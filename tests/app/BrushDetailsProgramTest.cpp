@@ -32,6 +32,8 @@ protected:
     QComboBox* VisualList() { return Settings()->findChild<QComboBox*>("ComboBoxEx_Brush_Visual"); }
     bool Box(const char* name)
     {
+        // ("Transparent" is on the Debug page, made when first needed.)
+        Settings()->BuildDebugPage();
         auto* box = Settings()->findChild<QCheckBox*>(name);
         EXPECT_TRUE(box) << name;
         return box && box->isChecked();

@@ -1,6 +1,7 @@
 // The assembled program, started as the main routine starts it, used as a painter uses it: each
 // join the assembly makes is checked by what it does in the running program.
 #include "ProgramFixture.h"
+#include "foundation/Finally.h"
 
 #include "app/Splash.h"
 
@@ -365,8 +366,15 @@ TEST_F(WholeProgram, SettingsWindowValuesComeBackAtTheNextStart)
                          {"ComboBox_UndoLevel", TSettingId::sComboBox_UndoLevel, 3, true},
                          {"CheckBox_Dotted_Line", TSettingId::sCheckBox_Dotted_Line, 1, false}};
     auto settings = [&] { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); };
+    // The developer level shows the Debug page (the dotted line's); the starts that follow get
+    // the normal level back.
+    auto developerLevel = [&](bool on) {
+        settings()->SetDevModeEnabled(on);
+        settings()->SetUserLevel(on ? 3 : 0);
+    };
     StartProgram();
     ASSERT_TRUE(settings());
+    developerLevel(true);
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.Control);
         QWidget* w = settings()->findChild<QWidget*>(r.Control);
@@ -376,10 +384,13 @@ TEST_F(WholeProgram, SettingsWindowValuesComeBackAtTheNextStart)
         else if (auto* list = qobject_cast<QComboBox*>(w)) list->setCurrentIndex(int(r.Set));
         EXPECT_EQ(Window().Session()->Settings().Value(r.Id), r.Set);
     }
+    developerLevel(false);
     Program.reset();
 
     StartProgram();
     ASSERT_TRUE(settings());
+    developerLevel(true);
+    const TFinally normalLevel{[&] { developerLevel(false); }};
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.Control);
         const double expected = r.Kept ? r.Set : SettingInfo(r.Id).Default;
@@ -1050,6 +1061,13 @@ TEST_F(WholeProgram, TheDebugPaperVisualisationShowsItsMapOnTheCanvas)
     StartProgram();
     auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
     ASSERT_TRUE(settings);
+    // At the developer level, which shows the Debug page.
+    settings->SetDevModeEnabled(true);
+    settings->SetUserLevel(3);
+    const TFinally normalLevel{[settings] {
+        settings->SetUserLevel(0);
+        settings->SetDevModeEnabled(false);
+    }};
     auto* list = settings->findChild<QComboBox*>("ComboBox_Debug_Paper_Vis");
     ASSERT_TRUE(list);
     TGLSceneViewer& canvas = *Window().Canvas();

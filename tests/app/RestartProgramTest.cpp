@@ -32,6 +32,8 @@
 #include "params/BrushDetails.h"
 #include "params/EngineSettings.h"
 #include "params/SettingsModel.h"
+#include "params/SettingsPages.h"
+#include "settings/SettingsControlProbe.h"
 #include "foundation/GlobalPaths.h"
 #include "settings/FormSettings.h"
 
@@ -39,13 +41,16 @@
 #include <QApplication>
 #include <QPointingDevice>
 #include <QTabletEvent>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QProcess>
 #include <QTreeWidget>
 #include <QScrollArea>
@@ -787,6 +792,105 @@ TEST_F(ProgramRestart, EveryStoredValueIsBackTheCasualFileWinsAndTheHandlersRanO
             ADD_FAILURE() << "heard " << SettingKey(storedHeard[i]) << " where the order hands " << SettingKey(storedOrder[i]);
             break;
         }
+}
+
+
+// The Debug page (most of the settings window's controls, for developers only) is made when the
+// developer level first shows it, not at start-up. Its rows live in the model meanwhile: what is
+// written to them before the page exists (a slider's exact value too) is what its controls show
+// once it does, and what the last run left there is back after a restart. Made, the page holds
+// its sections in order, then the pen profiles, with the maintenance and "Upload" buttons, and
+// its controls write the model.
+TEST_F(ProgramRestart, TheDebugPageIsMadeWhenFirstShownAndItsRowsLiveInTheModelMeanwhile)
+{
+    auto settings = [&] { return dynamic_cast<TFormSettings*>(Window().Commands().Hooks.Settings); };
+    auto started = [&] {
+        return WaitUntil([&] { return Window().Tools().BrushPanel() && Window().Tools().BrushPanel()->Initialized(); }, 20000);
+    };
+    auto toDeveloperLevel = [&] {
+        settings()->SetDevModeEnabled(true);
+        settings()->SetUserLevel(3);
+    };
+    struct TRow {
+        TSettingId Id;
+        double Kept;  // written in the first run, back in the second
+    };
+    const TRow rows[] = {
+        {sCheckBox_Vis_Tex_Interpolate, 1},
+        {sComboBox_Debug_Texture_Show_Channel, 4},
+        {sSpinEdit_vis_scale, 3.5},
+        {sFrameSlider_Stripe_Mul, 2.25},
+        {sFrameSlider_Jump_Threshold, 42.5},
+    };
+    auto control = [&](TSettingId id) {
+        const std::string_view name = SettingInfo(id).Control;
+        return settings()->findChild<QWidget*>(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(settings());
+    ASSERT_TRUE(started());
+    EXPECT_FALSE(settings()->DebugPageBuilt()) << "the start made the Debug page";
+    for (const TRow& r : rows) {
+        EXPECT_EQ(control(r.Id), nullptr) << SettingKey(r.Id);
+        Model().SetValue(r.Id, r.Kept);
+    }
+    // A slider keeps the exact value written to it, shown or not.
+    constexpr double Exact = 0.615;
+    Model().SetValue(sFrameSlider_WetVisThres, Exact);
+    EXPECT_DOUBLE_EQ(Model().Value(sFrameSlider_WetVisThres), Exact);
+    toDeveloperLevel();
+    ASSERT_TRUE(settings()->DebugPageBuilt());
+    EXPECT_DOUBLE_EQ(Shown(control(sFrameSlider_WetVisThres)).Value, Exact);
+    EXPECT_DOUBLE_EQ(Model().Value(sFrameSlider_WetVisThres), Exact);
+    settings()->SetUserLevel(0);
+    settings()->SetDevModeEnabled(false);
+    ASSERT_NO_FATAL_FAILURE(Quit());
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(settings());
+    ASSERT_TRUE(started());
+    EXPECT_FALSE(settings()->DebugPageBuilt());
+    for (const TRow& r : rows) EXPECT_DOUBLE_EQ(Model().Value(r.Id), r.Kept) << SettingKey(r.Id);
+    toDeveloperLevel();
+    ASSERT_TRUE(settings()->DebugPageBuilt());
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(SettingKey(r.Id));
+        const TShown shown = Shown(control(r.Id));
+        ASSERT_TRUE(shown.Known);
+        EXPECT_DOUBLE_EQ(shown.Value, r.Kept);
+    }
+    // The sections in their order, then the pen profiles.
+    auto* page = settings()->findChild<QScrollArea*>("scScrollBox_Debug");
+    ASSERT_TRUE(page && page->widget());
+    std::vector<std::string> expected, found;
+    for (const TSettingsPageSection& s : SettingsWindowPages())
+        if (s.Page == "Debug") expected.push_back(s.Name);
+    expected.push_back("scExPanel_Debug_PenID");
+    for (int i = 0; QLayoutItem* item = page->widget()->layout()->itemAt(i); ++i)
+        if (auto* section = dynamic_cast<TRollUpPanel*>(item->widget())) found.push_back(section->objectName().toStdString());
+    EXPECT_EQ(found, expected);
+    for (const auto& [button, section] : {std::pair{"ButtonTestUpload", "scExPanel_Debug"}, {"Button_SDFGen", "scExPanel_Debug"},
+                                          {"Button_GenApartAllPasses", "scExPanel_GenApart"}}) {
+        SCOPED_TRACE(button);
+        TRollUpPanel* holder = settings()->Section(section);
+        ASSERT_TRUE(holder);
+        EXPECT_TRUE(holder->findChild<QPushButton*>(button));
+    }
+    // A click on a control of the page reaches the model.
+    settings()->show();
+    settings()->SetActiveTab(mtDebug);
+    settings()->Section("scExPanel_Debug")->SetRollUpState(false);
+    auto* interpolate = qobject_cast<QCheckBox*>(control(sCheckBox_Vis_Tex_Interpolate));
+    ASSERT_TRUE(interpolate);
+    page->ensureWidgetVisible(interpolate);
+    ASSERT_TRUE(WaitUntil([&] { return interpolate->isVisible(); }, 5000));
+    QTest::mouseClick(interpolate, Qt::LeftButton, {}, QPoint(8, interpolate->height() / 2));
+    EXPECT_FALSE(Model().Checked(sCheckBox_Vis_Tex_Interpolate));
+    GrabToPng(*settings(), "debug-page-made-when-shown");
+    settings()->SetUserLevel(0);
+    settings()->SetDevModeEnabled(false);
+    for (const TRow& r : rows) Model().SetValue(r.Id, SettingInfo(r.Id).Default);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include "CanvasStroke.h"
 #include "FormMainFixture.h"
+#include "foundation/Finally.h"
+#include "settings/FormSettings.h"
 #include "engine/artwork/Paper.h"
 #include "engine/artwork/PaperFolder.h"
 #include "brush/BrushHead.h"
@@ -358,10 +360,21 @@ TEST_F(PaperMatLevels, TilingRangeFollowsTheUserLevel)
 // change nothing.
 TEST_F(PaperMatLevels, LevelOfDetailReloadsThePaperOfThatLevel)
 {
+    // The level of detail is on the Debug page, which the developer level shows.
+    auto* settings = Form->findChild<TFormSettings*>();
+    ASSERT_TRUE(settings) << "the settings window is made";
+    const int levelBefore = settings->UserLevel();
+    const bool devBefore = settings->DevModeEnabled();
+    settings->SetDevModeEnabled(true);
+    settings->SetUserLevel(3);
+    const TFinally levelBack{[settings, levelBefore, devBefore] {
+        settings->SetUserLevel(levelBefore);
+        settings->SetDevModeEnabled(devBefore);
+    }};
     QWidget* lod = nullptr;
     for (QWidget* w : QApplication::allWidgets())
         if (w->objectName() == "SpinEdit_LOD") lod = w;
-    ASSERT_TRUE(lod) << "the settings window is made";
+    ASSERT_TRUE(lod) << "the Debug page is made";
     const fs::path folder = PresetFolder();
     fs::create_directories(folder);
     fs::copy_file(StripeJpeg(), folder / "PaperData2.qim");

@@ -24,18 +24,28 @@ bool InsideValueWidget(const QWidget& w, const QWidget& panel)
 TWidgetBinder::TWidgetBinder(TSettingsModel& model, QWidget& panel, std::string_view form)
     : FModel(model), FForm(form), FIndexOfId(SettingsTable.size(), -1)
 {
-    for (QWidget* w : panel.findChildren<QWidget*>()) {
-        const std::string name = w->objectName().toStdString();
-        if (name.empty() || InsideValueWidget(*w, panel)) continue;  // a value widget's own parts
-        const auto id = FindSetting(FForm, name);
-        if (!id) {
-            if (dynamic_cast<TValueWidget*>(w)) FUnbound.push_back(name);
-            continue;
-        }
-        if (FIndexOfId[std::size_t(*id)] >= 0) continue;  // the first widget of a name wins
-        Bind(*w, *id);
-    }
+    for (QWidget* w : panel.findChildren<QWidget*>()) Consider(*w, panel);
     FToken = FModel.Subscribe([this](TSettingId id, double v) { ModelChanged(id, v); }, true);
+}
+
+void TWidgetBinder::BindChildren(QWidget& root)
+{
+    const QWidget* panel = root.parentWidget() ? root.parentWidget() : &root;
+    if (&root != panel) Consider(root, *panel);
+    for (QWidget* w : root.findChildren<QWidget*>()) Consider(*w, *panel);
+}
+
+void TWidgetBinder::Consider(QWidget& w, const QWidget& panel)
+{
+    const std::string name = w.objectName().toStdString();
+    if (name.empty() || InsideValueWidget(w, panel)) return;  // a value widget's own parts
+    const auto id = FindSetting(FForm, name);
+    if (!id) {
+        if (dynamic_cast<TValueWidget*>(&w)) FUnbound.push_back(name);
+        return;
+    }
+    if (FIndexOfId[std::size_t(*id)] >= 0) return;  // the first widget of a name wins
+    Bind(w, *id);
 }
 
 TWidgetBinder::~TWidgetBinder()

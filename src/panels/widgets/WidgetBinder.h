@@ -26,6 +26,10 @@ public:
     TWidgetBinder(const TWidgetBinder&) = delete;
     TWidgetBinder& operator=(const TWidgetBinder&) = delete;
 
+    // Binds the controls of a part of the panel made after the binder (those below root, and
+    // root itself); a row bound already keeps its widget.
+    void BindChildren(QWidget& root);
+
     const std::string& Form() const { return FForm; }
     // The bound rows, in the order the panel's children were found.
     std::vector<TSettingId> BoundIds() const;
@@ -43,6 +47,7 @@ private:
         TValueWidget* Value = nullptr;  // of a value widget
     };
     void Bind(QWidget& w, TSettingId id);
+    void Consider(QWidget& w, const QWidget& panel);
     void WidgetChanged(std::size_t index);
     void ModelChanged(TSettingId id, double value);
 
