@@ -163,7 +163,7 @@ void TSCFormChrome::SetBorderColor(const QColor& value)
 void TSCFormChrome::ApplyBorder()
 {
     if (QLayout* l = FBorderPanel->layout()) l->setContentsMargins(FFrameWidth, FFrameWidth, FFrameWidth, FFrameWidth);
-    // The line itself waits for the window's first polish (as it is first shown): a style sheet puts
+    // The line itself waits for the window's first show: a style sheet puts
     // the panel's whole subtree under the style-sheet style, and every widget added beneath it
     // afterwards re-styles its own subtree, which made building a tool window several times
     // dearer. Set once the content exists, the subtree is styled once, with the same look and
@@ -253,16 +253,12 @@ bool TSCFormChrome::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched != FWindow) return false;
     switch (event->type()) {
-    case QEvent::Polish:
-        // Sent once as the window is first shown, before its layout is activated and its size
-        // chosen: the content is made by now, the border's style sheet styles it once, and the
-        // window is laid out and placed once, with the styled sizes.
+    case QEvent::Show:
+        // The window's content is made by now: the border's style sheet styles it once.
         if (!FBorderStyled) {
             FBorderStyled = true;
             ApplyBorder();
         }
-        break;
-    case QEvent::Show:
         if (CentreOnShow && InitPositionFlag) {
             if (QWidget* owner = FWindow->parentWidget() ? FWindow->parentWidget()->window() : nullptr)
                 FWindow->move(PositionAtOwnerFormCenter(FWindow->frameGeometry(), owner->frameGeometry()));
