@@ -65,6 +65,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QProgressBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -588,9 +589,19 @@ void TToolWindowsController::ReceiveBrushPanel(std::unique_ptr<TBrushPanelHost> 
     FFormBrush = &form;
     // Without a settings window to rejoin, closing it only hides it.
     FFormBrush->OnRejoin = [this] { FFormBrush->hide(); };
-    FHost.LaidOutWindow().addDockWidget(Qt::RightDockWidgetArea, FFormBrush);
-    FHost.Layout().RestoreToolWindow(*FFormBrush);
+    QMainWindow& main = FHost.LaidOutWindow();
+    main.addDockWidget(Qt::RightDockWidgetArea, FFormBrush);
+    const bool laidOutBefore = FHost.Layout().RestoreToolWindow(*FFormBrush);
     FFormBrush->show();
+    // With no column stored, the colour and brush windows share its height equally, whatever
+    // their contents ask for. Split once the main window has laid the column out: a split set
+    // by hand keeps the column as wide as it is at that moment.
+    if (!laidOutBefore)
+        QTimer::singleShot(0, FFormBrush, [this, &main] {
+            if (FFormColors && FFormColors->isVisible() && FFormBrush->isVisible() && !FFormColors->isFloating() &&
+                !FFormBrush->isFloating() && main.dockWidgetArea(FFormColors) == main.dockWidgetArea(FFormBrush))
+                main.resizeDocks({FFormColors, FFormBrush}, {1, 1}, Qt::Vertical);
+        });
     // ---- the panel's commands, keys and menu items
     FHost.Commands().AttachBrushPanel(*FBrushPanel);
     // F6 shows or hides the panel's window.

@@ -77,15 +77,16 @@ void TWindowLayoutController::FitClientArea(const QRect& clientRect, int margin,
     RelayoutWindow();
 }
 
-void TWindowLayoutController::RestoreToolWindow(TFormDockable& window)
+bool TWindowLayoutController::RestoreToolWindow(TFormDockable& window)
 {
     TConfigStore* storage = FHost.FormValuesStore();
     if (!storage) {
         window.Init(nullptr);
-        return;
+        return false;
     }
-    RestoreDockHostState(FHost.LaidOutWindow(), storage->Ini());
+    const bool restored = RestoreDockHostState(FHost.LaidOutWindow(), storage->Ini());
     window.Init(&storage->Ini());
+    return restored;
 }
 
 // ---------------------------------------------------------------- re-layout

@@ -73,8 +73,9 @@ public:
     void FitClientArea(const QRect& clientRect, int margin, bool alignRight);
     bool ArtworkWithinWindow(int windowMargin) const;
     // A tool window back where the painter left it: docked or floating (the window's dock
-    // layout), then its own placement, roll-up and fade.
-    void RestoreToolWindow(TFormDockable& window);
+    // layout), then its own placement, roll-up and fade. False when no dock layout was stored
+    // (a first start, or a run without a settings store).
+    bool RestoreToolWindow(TFormDockable& window);
 
     // ---- re-layout
     // The window's size changed (its resize event): laid out again once start-up's Init ran,

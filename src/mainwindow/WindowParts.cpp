@@ -115,6 +115,10 @@ private:
         std::unique_ptr<TBrushPanelHost> host = MakeMainBrushHost(window);
         // One binding of the brush rules: the painting's.
         auto* panel = new TFrBrush(session.Settings(), session.Head(), session.Presets().Brush, *host, &session.BrushRules());
+        // The brush window is as wide as the panel as built, with every row: the rows the
+        // painter's level hides later leave the docked column, and the canvas beside it, as they
+        // are (the panel's scroll area keeps the first width it is asked for).
+        (void)panel->sizeHint();
         auto* form = new TFormBrush(*panel, &window);  // owns the panel
         const std::string presets = GlobalPaths().INIFileCustomPath + "Brush.cfg";
         if (window.Stored().FormStorage) {  // kept between runs, each change written at once

@@ -4,7 +4,6 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
 
 namespace quillora {
 
@@ -21,19 +20,20 @@ TScrollPlace::TScrollPlace(QScrollArea& area, TSettingsModel& model, TSettingId 
     : QObject(&area), FArea(area), FModel(model), FId(id), FKept(model.IntValue(id))
 {
     QScrollBar* bar = FArea.verticalScrollBar();
-    auto apply = [this, bar] {
-        if (FApplied) return;
-        bar->setValue(FKept);
-        FApplied = bar->value() == FKept;
+    // Each new range goes as near the kept place as it can: the range grows as the panel is laid
+    // out after the start, and again after any re-layout that made it short for a while.
+    auto follow = [this, bar] {
+        if (bar->value() < FKept) bar->setValue(FKept);
     };
-    QObject::connect(bar, &QScrollBar::rangeChanged, this, apply);
-    QObject::connect(bar, &QScrollBar::valueChanged, this, [this](int v) {
-        if (!FApplied) return;
+    QObject::connect(bar, &QScrollBar::rangeChanged, this, follow);
+    QObject::connect(bar, &QScrollBar::valueChanged, this, [this, bar](int v) {
+        // A range too short for the kept place pushes the bar to its end: the layout moved it,
+        // not the painter, and the place comes back when the range allows it again.
+        if (v < FKept && v == bar->maximum()) return;
         FKept = v;
         FModel.SetValue(FId, v);
     });
-    apply();
-    QTimer::singleShot(1000, this, [this] { FApplied = true; });
+    follow();
 }
 
 } // namespace quillora

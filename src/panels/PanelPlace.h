@@ -15,9 +15,10 @@ class TRollUpPanel;
 
 // The section takes the row's state now and writes every roll change into the row.
 void KeepRollUpState(TRollUpPanel& section, TSettingsModel& model, TSettingId id);
-// The column scrolls to the row's position once its content is tall enough (the range grows as
-// the panel is laid out; after a second a window too short keeps what it can show), and from
-// then on the painter's scrolling is written into the row. It belongs to the scroll area (made with new, freed with it).
+// The column scrolls to the row's position, as far as its range allows, and the painter's
+// scrolling is written into the row. A range too short for the place (the panel not laid out
+// yet, or laid out again) moves the bar to its end without changing the place; a longer range
+// brings the place back. It belongs to the scroll area (made with new, freed with it).
 class TScrollPlace : public QObject {
 public:
     TScrollPlace(QScrollArea& area, TSettingsModel& model, TSettingId id);
@@ -27,8 +28,7 @@ private:
     QScrollArea& FArea;
     TSettingsModel& FModel;
     TSettingId FId;
-    int FKept = 0;
-    bool FApplied = false;
+    int FKept = 0;  // the painter's place, px of the column
 };
 
 } // namespace quillora

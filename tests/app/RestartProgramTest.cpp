@@ -84,6 +84,33 @@ constexpr const char* StrictSettingsReader = "import configparser, sys\n"
                                              "c.read(sys.argv[1], encoding='utf-8')\n"
                                              "s = c['FormSettings']\n";
 
+// A start with no dock layout stored (a first start) gives the colour and brush windows equal
+// shares of the column beside the canvas, the column as wide as their contents ask.
+TEST_F(ProgramRestart, WithNoStoredLayoutTheColourAndBrushWindowsShareTheColumn)
+{
+    // Whatever earlier runs in this home arranged, the stored dock layout goes.
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    {
+        TMemIniFile ini(MainConfigStore().FileName());
+        ini.DeleteKey("FormMain", "DockState");
+        ini.UpdateFile();
+    }
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    auto window = [&](const char* name) { return dynamic_cast<TFormDockable*>(Window().findChild<QWidget*>(name)); };
+    TFormDockable* colours = window("FormColors");
+    TFormDockable* brush = window("FormBrush");
+    ASSERT_TRUE(colours && brush);
+    ASSERT_TRUE(colours->isVisible() && brush->isVisible());
+    ASSERT_FALSE(colours->isFloating() || brush->isFloating());
+    ASSERT_EQ(Window().dockWidgetArea(colours), Window().dockWidgetArea(brush));
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(colours->height() - brush->height()) <= 1; }, 5000))
+        << colours->height() << " above " << brush->height();
+    EXPECT_GE(brush->width(), brush->widget()->sizeHint().width()) << "the column narrower than the brush panel asks";
+    EXPECT_EQ(colours->width(), brush->width());
+    GrabToPng(Window(), "program-first-column");
+}
+
 TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -294,6 +321,14 @@ TEST_F(ProgramRestart, PanelsAndTheNavigatorOpenAsThePainterLeftThem)
     ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > 60; }, 5000)) << "nothing to scroll";
     bar->setValue(50);
     ASSERT_EQ(bar->value(), 50);
+    // Made tall for a while, the window has nothing to scroll; made short again, the column is
+    // back where the painter left it, and that place is the one kept.
+    w.Tools().LayersWindow()->resize(320, 1200);
+    ASSERT_TRUE(WaitUntil([&] { return bar->maximum() < 50; }, 5000)) << bar->maximum();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    w.Tools().LayersWindow()->resize(320, 260);
+    ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > 60; }, 5000));
+    EXPECT_EQ(bar->value(), 50);
 
     // The effects window: a value, the display, a map typed into its file box, a section rolled up.
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_SFX"));

@@ -162,9 +162,16 @@ void TSCFormChrome::SetBorderColor(const QColor& value)
 
 void TSCFormChrome::ApplyBorder()
 {
-    const QColor c = FBorderColor.isValid() ? FBorderColor : FWindow->palette().color(QPalette::Mid);
-    FBorderPanel->setStyleSheet(QStringLiteral("QFrame#BorderPanel { border: %1px solid %2; }").arg(FFrameWidth).arg(c.name()));
     if (QLayout* l = FBorderPanel->layout()) l->setContentsMargins(FFrameWidth, FFrameWidth, FFrameWidth, FFrameWidth);
+    // The line itself waits for the window's first show: a style sheet puts
+    // the panel's whole subtree under the style-sheet style, and every widget added beneath it
+    // afterwards re-styles its own subtree, which made building a tool window several times
+    // dearer. Set once the content exists, the subtree is styled once, with the same look and
+    // the same sizes as before.
+    if (!FBorderStyled) return;
+    const QColor c = FBorderColor.isValid() ? FBorderColor : FWindow->palette().color(QPalette::Mid);
+    const QString sheet = QStringLiteral("QFrame#BorderPanel { border: %1px solid %2; }").arg(FFrameWidth).arg(c.name());
+    if (FBorderPanel->styleSheet() != sheet) FBorderPanel->setStyleSheet(sheet);
 }
 
 void TSCFormChrome::SetInactiveCaptionToggle(bool value)
@@ -247,6 +254,11 @@ bool TSCFormChrome::eventFilter(QObject* watched, QEvent* event)
     if (watched != FWindow) return false;
     switch (event->type()) {
     case QEvent::Show:
+        // The window's content is made by now: the border's style sheet styles it once.
+        if (!FBorderStyled) {
+            FBorderStyled = true;
+            ApplyBorder();
+        }
         if (CentreOnShow && InitPositionFlag) {
             if (QWidget* owner = FWindow->parentWidget() ? FWindow->parentWidget()->window() : nullptr)
                 FWindow->move(PositionAtOwnerFormCenter(FWindow->frameGeometry(), owner->frameGeometry()));

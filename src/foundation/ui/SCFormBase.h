@@ -125,6 +125,7 @@ private:
     bool FUseOriginalCaptionBar = false;
     bool FRefreshed = false;
     bool FInFixUI = false;
+    bool FBorderStyled = false;  // the border's style sheet is set (from the window's first show on)
 };
 
 // Left and top that centre form on owner (integer halves truncated toward zero).

@@ -41,11 +41,13 @@ TFormDockableRollUp* MakePanel(QWidget* parent, const char* name)
     return panel;
 }
 
+// Placed before it shows, the window is made at its place: placed after, the display's answer
+// to the show's own sizing may arrive after the placement and size it back for a while.
 void FloatAt(TFormDockable& w, const QRect& g)
 {
     w.setFloating(true);
-    w.show();
     w.setGeometry(g);
+    w.show();
 }
 
 TEST(FormDockable, ClosingAWindowWithAHostDocksItBackAsATab)
@@ -132,11 +134,14 @@ TEST(FormDockable, ThePointerOnTheCaptionUnrollsAtOnceButNotDuringAStroke)
     w.SetRolledUp(true);
     const QPoint below = w.geometry().topLeft() + QPoint(100, TFormDockable::CaptionBarHeight + 30);
     QCursor::setPos(below);
+    ASSERT_TRUE(test::WaitUntil([&] { return w.underMouse(); })) << "the window takes the pointer in";
     QTest::qWait(700);  // longer than the pointer's rest that would unroll it: nothing may happen
     EXPECT_TRUE(w.RolledUp());
     stroking = false;
     QCursor::setPos(1500, 900);
-    ASSERT_TRUE(test::WaitUntil([] { return QCursor::pos() == QPoint(1500, 900); }));
+    // The window sees the pointer go before it comes back: a leave and an enter of one window
+    // read from the display in one go cancel out, and the window would never see it enter.
+    ASSERT_TRUE(test::WaitUntil([&] { return !w.underMouse(); })) << "the window sees the pointer leave";
     QCursor::setPos(below);
     // A loaded X server delivers the enter late; the bound is for a window that never unrolls.
     EXPECT_TRUE(test::WaitUntil([&] { return !w.RolledUp(); }, 10000));
@@ -375,7 +380,7 @@ TEST(FormDockable, Screenshot)
     w.SetContentFrame(text);
     FloatAt(w, QRect(1200, 200, 300, 360));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    // Under load the window may be exposed before its placement is laid out.
+    // A window that does not keep its placement fails here, not in the picture below.
     EXPECT_TRUE(test::WaitUntil([&] { return w.height() >= 300; })) << "the window takes its placement";
     const QImage open = test::GrabImage(w, "tool-window");
     EXPECT_GE(open.height(), 300) << "the content shows";

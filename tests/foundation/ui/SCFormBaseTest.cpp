@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "UiTestSupport.h"
 #include "foundation/ui/SCFormBase.h"
@@ -152,6 +154,44 @@ TEST(SCFormBase, TheBorderShowsInItsColourAndWidthAroundTheClient)
     EXPECT_EQ(form.Chrome().ClientPanel()->mapTo(panel, QPoint(0, 0)).x(), 6);
     form.Chrome().SetBorderColor(green);
     EXPECT_EQ(colourAt(0, 0), green);
+}
+
+// A window's content is made before it first shows, often moved from one parent to another on
+// the way (a panel into its window, a window's frame into a tab). None of that restyles the
+// content: the border's style comes once, as the window first shows, and looks the same.
+TEST(SCFormBase, ContentMadeBeforeTheFirstShowIsStyledOnlyAsItShows)
+{
+    struct TStyleChanges : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::StyleChange) ++Count;
+            return false;
+        }
+    } changes;
+    TSCFormBase form;
+    form.resize(300, 200);
+    form.Chrome().SetFrameWidth(2);
+    QWidget* client = form.Chrome().ClientPanel();
+    auto* content = new QFrame;
+    content->installEventFilter(&changes);
+    auto* layout = new QVBoxLayout(client);
+    for (int i = 0; i < 3; ++i) {  // moved in and out, as tool panels are
+        content->setParent(client);
+        layout->addWidget(content);
+        content->setParent(nullptr);
+    }
+    content->setParent(client);
+    layout->addWidget(content);
+    for (int i = 0; i < 10; ++i) new QLabel(QStringLiteral("row %1").arg(i), content);
+    EXPECT_EQ(changes.Count, 0);
+    EXPECT_EQ(content->style(), QApplication::style());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_LE(changes.Count, 1);
+    // Shown, the border is there as before.
+    const QImage image = form.Chrome().BorderPanel()->grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(0, 0)).rgb(), form.palette().color(QPalette::Mid).rgb());
 }
 
 // Runs at 100 %, and again with QT_SCALE_FACTOR 1.5 and 1.25 (see tests/foundation/CMakeLists.txt).
