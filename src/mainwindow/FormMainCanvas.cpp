@@ -68,6 +68,11 @@ public:
     // ---- the settings window's: its undo row and its system mode; the undo and redo buttons
     void OnUndoBufferStackChange(bool isPart2, bool /*needRecreateUndoBuffer*/) override
     {
+        // A developer watching the texture inspector sees the undo slots as they now are ("Undo
+        // buf"); without it the undo planes go, as the slots they showed may be freed now (at
+        // either half of a change).
+        if (FMain.Session() && FMain.Display().UserLevel() > 2 && FMain.HUD().TextureInspectorVisible())
+            FMain.HUD().UndoSlotsChanged(FMain.Session()->Settings().Checked(TSettingId::sCheckBox_DebugUndoBuffer));
         if (isPart2) return;  // the second half of a change: the first showed it
         if (TFormSettings* settings = Settings(); settings && FMain.Session())
             settings->ShowUndoBufferUse(FMain.Session()->Undo().TotalBufferUsed());

@@ -514,6 +514,11 @@ void THUDController::CreateDebugTexMenu()
 void THUDController::ApplyUserLevel(int level)
 {
     if (FDebugTexButton) FDebugTexButton->setVisible(level > 2);
+    // The inspector shows at the developer level while its channel list is not "Off" (6): a level
+    // change shows or hides it as a channel change does.
+    if (!FHost.Session()) return;
+    const bool shown = int(FHost.Session()->Settings().Value(TSettingId::sComboBox_Debug_Texture_Show_Channel)) != 6 && level > 2;
+    if (shown != FTextureInspectorVisible) SetTextureInspectorVisible(shown);
 }
 
 void THUDController::SetDebugShowChannel(int mode)
@@ -521,6 +526,14 @@ void THUDController::SetDebugShowChannel(int mode)
     if (FScene) FScene->TextureVis.Channel = mode;
     if (FHost.Session()) FHost.Session()->Display().DebugTexChannel = mode;
     if (FHost.CanvasWidget()) FHost.CanvasWidget()->update();
+}
+
+void THUDController::UndoSlotsChanged(bool follow)
+{
+    if (!FScene) return;
+    if (follow) ShowDebugPlanes(true);
+    else FScene->TextureVis.ClearUndoPlanes();
+    FHost.CanvasWidget()->update();
 }
 
 void THUDController::ShowDebugPlanes(bool undoBufferOnly)

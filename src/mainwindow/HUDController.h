@@ -141,6 +141,9 @@ public:
     // Rebuilds the planes from the painting's textures (undoBufferOnly: the undo and redo
     // planes, unless the cache option changed).
     void ShowDebugPlanes(bool undoBufferOnly);
+    // The undo stack changed: the inspector's undo and redo planes show its slots as they now are
+    // when asked to follow them, else they go (a slot they showed may have been freed).
+    void UndoSlotsChanged(bool follow);
     // The developers' caption button: a click shows or hides the inspector, its menu
     // (PM_DebugTex) picks the channel and whether the view caches draw through the program.
     QToolButton* DebugTexButton() const { return FDebugTexButton; }

@@ -134,6 +134,8 @@ public:
     bool ReCreateDebugPlanes(const std::vector<TTextureVisSource>& rows, const std::vector<TTextureVisSource>& undoRows,
                              bool recreateUndoBufferOnly);
     void ClearDebugPlanes(std::vector<TTextureVisPlane>& planes);
+    // The undo and redo planes dropped: the slots they showed may be gone.
+    void ClearUndoPlanes() { ClearDebugPlanes(FUndoPlanes); }
     const std::vector<TTextureVisPlane>& Planes() const { return FPlanes; }
     const std::vector<TTextureVisPlane>& UndoPlanes() const { return FUndoPlanes; }
     // Shown while a rebuild runs (hidden again also when it fails).

@@ -701,17 +701,24 @@ TEST_F(HUDWindow, DebugTextureButtonShowsForDevelopersAndTogglesTheInspector)
     ASSERT_TRUE(button);
     EXPECT_EQ(button->toolTip(), "Debug texture toggle");
     EXPECT_FALSE(button->isVisible()) << "hidden below the developer level";
+    EXPECT_FALSE(Form->HUD().TextureInspectorVisible());
     Form->Display().SetUserLevel(3);
     ASSERT_TRUE(WaitUntil([&] { return button->isVisible(); }, 2000));
-    EXPECT_FALSE(Form->HUD().TextureInspectorVisible());
+    // At the developer level the inspector shows while its channel list is not "Off" (6); each
+    // click of the button's face turns it off or on.
+    const bool on = int(Form->Session()->Settings().Value(TSettingId::sComboBox_Debug_Texture_Show_Channel)) != 6;
+    EXPECT_EQ(Form->HUD().TextureInspectorVisible(), on);
     const QPoint face(4, button->height() / 2);  // the button's face, not its menu arrow
-    QTest::mouseClick(button, Qt::LeftButton, {}, face);
-    EXPECT_TRUE(Form->HUD().TextureInspectorVisible());
-    EXPECT_FALSE(Form->HUD().Scene().TextureVis.Planes().empty());
-    QTest::mouseClick(button, Qt::LeftButton, {}, face);
-    EXPECT_FALSE(Form->HUD().TextureInspectorVisible());
+    for (bool shown : {!on, on}) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, face);
+        EXPECT_EQ(Form->HUD().TextureInspectorVisible(), shown);
+        if (shown) {
+            EXPECT_FALSE(Form->HUD().Scene().TextureVis.Planes().empty());
+        }
+    }
     Form->Display().SetUserLevel(1);
     EXPECT_FALSE(button->isVisible());
+    EXPECT_FALSE(Form->HUD().TextureInspectorVisible()) << "shown below the developer level";
 }
 
 struct TDebugTexItemRow {

@@ -1621,8 +1621,10 @@ TEST_F(SettingsWindow, TheMainAndLinkMeshBoxesDecideWhatTheStrokeLays)
         ASSERT_TRUE(test::RunFrames(*Form, 2, false));
         test::GrabToPng(*Form->Canvas(), std::string("mesh_boxes_") + (c.Tube ? "tube" : "") + (c.Links ? "links" : ""));
         ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+        // The stroke's step undone (with a full stack the stroke's step pushed the oldest out).
+        const int left = std::max(0, std::min(steps + 1, s.Undo().LevelOfUndo()) - 1);
         Form->Commands().Action("Action_Undo")->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return s.Undo().UndoCount() == steps && Form->CanUndoRedoNow(); }));
+        ASSERT_TRUE(WaitUntil([&] { return s.Undo().UndoCount() == left && Form->CanUndoRedoNow(); }));
         ShowWindow();
         Settings->SetActiveTab(mtDebug);
     }
@@ -1759,6 +1761,115 @@ TEST_F(SettingsWindow, TheFlipBoxShowsTheInspectorsPongHalves)
         EXPECT_EQ(shown(), &(c.Flip ? wetMask.RawPong() : wetMask.RawPing()).At(0).Texture());
         Settings->hide();
         test::GrabToPng(*Form->Canvas(), std::string("inspector_") + c.Name);
+    }
+}
+
+// "Undo buf" keeps the texture inspector's undo and redo planes as the undo steps are: with the
+// inspector showing the pong halves (rebuilt only when asked), an undo step shows its slot among
+// the redo planes while the box is ticked; unticked, the undo planes go at the change rather than
+// show slots that may have been freed (the next stroke frees the undone one). A new painting
+// (File > New) keeps it so.
+TEST_F(SettingsWindow, TheUndoBufferBoxKeepsTheInspectorsUndoPlanesCurrent)
+{
+    ShowWindow();
+    Settings->SetDevModeEnabled(true);
+    Settings->SetUserLevel(3);
+    const int channel = Model().ItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel);
+    const bool ticked = Model().Checked(TSettingId::sCheckBox_DebugUndoBuffer);
+    const TFinally back{[&] {
+        Model().SetChecked(TSettingId::sCheckBox_Flip_PingPong, false);
+        Model().SetChecked(TSettingId::sCheckBox_DebugUndoBuffer, ticked);
+        Model().SetItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel, channel);
+        Settings->SetUserLevel(0);
+        Settings->SetDevModeEnabled(false);
+    }};
+    Model().SetItemIndex(TSettingId::sComboBox_Debug_Texture_Show_Channel, 0);  // the inspector on, all channels
+    ASSERT_TRUE(Form->HUD().TextureInspectorVisible());
+    auto* box = Settings->findChild<QCheckBox*>("CheckBox_DebugUndoBuffer");
+    ASSERT_TRUE(box);
+    // The inspector's planes of the redo slots.
+    const auto redoPlanes = [&] {
+        int n = 0;
+        for (const TTextureVisPlane& p : Form->HUD().Scene().TextureVis.UndoPlanes()) n += p.LibName.starts_with("Redo ");
+        return n;
+    };
+    const auto ready = [&] { ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); })); };
+    struct TCase {
+        const char* Name;
+        bool NewPainting, Ticked;
+    };
+    for (const TCase& c : {TCase{"ticked", false, true}, TCase{"unticked", false, false}, TCase{"ticked in a new painting", true, true}}) {
+        SCOPED_TRACE(c.Name);
+        if (c.NewPainting) {
+            // The painting not saved: "Discard".
+            TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Buttons.contains("Discard") ? QString("Discard") : q.Default; });
+            const TFinally noAnswers{[] { TModalAnswerer::SetHandler({}); }};
+            ready();
+            Form->Commands().Action("ActionNew")->trigger();
+            ASSERT_EQ(Form->Session()->Undo().UndoCount(), 0) << "a new painting starts with no undo steps";
+        }
+        TPaintingSession& s = *Form->Session();
+        ShowRow(TSettingId::sCheckBox_DebugUndoBuffer);
+        if (box->isChecked() != c.Ticked) {
+            ASSERT_TRUE(Nudge(box, c.Ticked));
+        }
+        ASSERT_EQ(Model().Checked(TSettingId::sCheckBox_DebugUndoBuffer), c.Ticked);
+        const glm::vec2 paper = s.Sim().PaperSize();
+        ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.0f}, {0.3f * paper.x, 0.0f}, 12, 1));
+        ready();
+        ASSERT_EQ(s.Undo().RedoCount(), 0);
+        // The pong halves shown: the planes are rebuilt now, with no redo slot, and then hold.
+        Model().SetChecked(TSettingId::sCheckBox_Flip_PingPong, false);
+        Model().SetChecked(TSettingId::sCheckBox_Flip_PingPong, true);
+        ASSERT_EQ(redoPlanes(), 0);
+        Form->Commands().Action("Action_Undo")->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return s.Undo().RedoCount() == 1 && Form->CanUndoRedoNow(); }));
+        ASSERT_TRUE(test::RunFrames(*Form, 2, false));
+        if (c.Ticked) {
+            EXPECT_GT(redoPlanes(), 0) << "the undone step's slot is not shown";
+        } else {
+            EXPECT_TRUE(Form->HUD().Scene().TextureVis.UndoPlanes().empty()) << "the planes of the slots before the undo stayed";
+        }
+        Settings->hide();
+        if (c.Ticked && !c.NewPainting) test::GrabToPng(*Form->Canvas(), "inspector_undo_buffer");
+    }
+}
+
+// The undo list: a number is the undo level, "0" turns undo off, and "Auto" works the level out
+// again rather than keeping the number picked before, so after "0" a stroke is an undo step again.
+TEST_F(SettingsWindow, TheUndoLevelListSetsTheLevelAndAutoTurnsUndoBackOn)
+{
+    ShowWindow();
+    TPaintingSession& s = *Form->Session();
+    auto* list = Settings->findChild<QComboBox*>("ComboBox_UndoLevel");
+    ASSERT_TRUE(list);
+    const int kept = list->currentIndex();
+    const TFinally back{[&] { list->setCurrentIndex(kept); }};
+    const glm::vec2 paper = s.Sim().PaperSize();
+    struct TCase {
+        const char* Item;
+        int Level;  // -1: automatic, some level above 0
+    };
+    for (const TCase& c : {TCase{"0", 0}, TCase{"Auto", -1}, TCase{"3", 3}, TCase{"0", 0}, TCase{"Auto", -1}}) {
+        SCOPED_TRACE(c.Item);
+        ShowRow(TSettingId::sComboBox_UndoLevel);
+        const int item = list->findText(c.Item);
+        ASSERT_GE(item, 0);
+        list->setCurrentIndex(item);  // as picked
+        TUndoManager& undo = s.Undo();
+        if (c.Level >= 0) {
+            EXPECT_EQ(undo.LevelOfUndo(), c.Level);
+        } else {
+            EXPECT_GT(undo.LevelOfUndo(), 0);
+        }
+        const int before = undo.UndoCount();
+        ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.0f}, {0.3f * paper.x, 0.0f}, 12, 1));
+        ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+        if (c.Level == 0) {
+            EXPECT_EQ(undo.UndoCount(), 0) << "a stroke was kept for undo with undo off";
+        } else {
+            EXPECT_EQ(undo.UndoCount(), std::min(before + 1, undo.LevelOfUndo())) << "the stroke is no undo step";
+        }
     }
 }
 
@@ -2424,6 +2535,11 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
         {"checker", {{}, with(I::sscGPSwitch_DisplayChecker, 1, frames)}},
         {"wet area shown", {wetStroke, with(I::sSpdBtn_WetArea_Show, 1, frames)}},
         {"texture inspector", {{}, with(I::sComboBox_Debug_Texture_Show_Channel, 1, frames)}},
+        // A stroke adds an undo step while the inspector shows.
+        {"stroke under the texture inspector", {{}, with(I::sComboBox_Debug_Texture_Show_Channel, 1, [&] {
+             stroke();
+             ready();  // its undo step kept
+         })}},
         {"paper debug view", {{}, with(I::sComboBox_Debug_Paper_Vis, 1, with(I::sCheckBox_useBiasScale, 1, frames))}},
         {"outlined brush", {{}, outlinedBrush}},
         // A wetness step shows the brush's loading beside it for a while.
@@ -2519,6 +2635,7 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
         {"FrameSlider_Flash", "dry"},
         {"ComboBox_Debug_Texture_Show_Channel", "texture inspector"},
         {"ComboBox_Cadencer", "stroke"},
+        {"CheckBox_DebugUndoBuffer", "stroke under the texture inspector"},
         {"CheckBox_UseSpecialVis", "texture inspector"},
         {"CheckBox_UseSpecialVis_Negate", "texture inspector"},
         {"CheckBox_Vis_Tex_Interpolate", "texture inspector"},

@@ -354,6 +354,12 @@ void TSimSupport::ApplyUndoSetting(TSettingId id)
         const TUndoLevelSetting level = UndoLevelSetting(m);
         FUndo->SetAutoUndoLevel(level.Auto);
         if (!level.Auto) FUndo->SetLevelOfUndo(level.Levels);
+        // "Auto" works the level out again, from the GPU's free memory once it is known, else
+        // the default level: a level picked before (0 turns undo off) does not stay.
+        else if (LastGPUAvailableMemoryMB > 0)
+            FUndo->AutoUpdateUndoLevel(float(LastGPUAvailableMemoryMB), FSim.GridDim(TSimGrid::sgPaint));
+        else
+            FUndo->AutoUpdateUndoLevel(0);
         break;
     }
     case sCheckBox_UndoSubCopy: FUndo->SetUseSubCopy(m.Checked(id)); break;
