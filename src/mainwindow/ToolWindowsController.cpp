@@ -711,6 +711,11 @@ void TToolWindowsController::CreatePaperOpPanel()
     Dock(*FFormPaperOp);
     FHost.Layout().RestoreToolWindow(*FFormPaperOp);
     FFormPaperOp->hide();  // F4 shows it
+    // The moisture view turns its tilted plane with the view, as the gravity does: the gravity
+    // counts the view's turn against the canvas's, so the view takes it back the other way.
+    session->Support().SurfaceGravity.OnViewAngleChange = [this](float angleDeg) {
+        if (TThumbMoisture* view = FPaperOpPanel ? FPaperOpPanel->MoistureView() : nullptr) view->SetViewRotateAngle(-angleDeg);
+    };
     // Every new size of the paper (the size dialog, an undo of one, an opened artwork) reaches
     // the view, the caches and the size display.
     session->OnPaperSizeChanged = [this](const TPaintSimDimensons& dims, const TCropExpandOp&) {
@@ -752,7 +757,6 @@ void TToolWindowsController::CreatePaperOpPanel()
         if (-angle != support.SurfaceGravity.ViewAngle()) {
             support.SurfaceGravity.SetViewAngle(-angle);
             support.UpdateEnvironment();
-            if (TThumbMoisture* view = FPaperOpPanel->MoistureView()) view->SetViewRotateAngle(angle);
         }
         if (!FPaperOpPanel->MoistureThumbVisible()) return;
         const bool picture = !lastPicture->isValid() || lastPicture->elapsed() >= 100;
@@ -812,6 +816,7 @@ void TToolWindowsController::FreePaperOpPanel()
     // A GL view's end leaves no context current: the painting's goes on being current.
     if (canvasCurrent) canvas->makeCurrent();
     FPaperOpPanel = nullptr;
+    if (TPaintingSession* session = FHost.Session()) session->Support().SurfaceGravity.OnViewAngleChange = nullptr;
     FHost.Commands().Hooks.PaperOp = nullptr;
     FPaperOpHost.reset();
 }

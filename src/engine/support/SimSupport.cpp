@@ -119,6 +119,9 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     FLifter = std::make_unique<TPaintLifter>(sim, *FUndo, *FSettler);
     FLifter->OnLayerImageRefresh = [this] { if (OnCachesDirty) OnCachesDirty(); };
     FLifter->OnAfterLiftPaint = [this] { if (OnCachesDirty) OnCachesDirty(); };
+    // Every lift (the command, its redo, the rewetting brush's own) takes the paint up again: a
+    // running settle countdown starts over and waits for the next stroke's end.
+    FLifter->OnBeforeLiftPaint = [this](TPaintLifter&, float, bool) { FAutoSettler.ReStartTimer(true); };
     FUndo->OnPerformTempQuarterRender = [this](TQuarter quarter) { RemapActiveMapsToQuarter(quarter); };
     FUndo->OnDoSettlePaint = [this](float degree) { FSettler->SettlePaint(degree, false, false); };
     // The countdown ends inside a step; its settle waits for the step to be over.
