@@ -644,6 +644,15 @@ void TToolWindowsController::ReceiveLayersPanel(std::unique_ptr<TLayersPanelHost
     TMainCommands& commands = FHost.Commands();
     commands.Hooks.Layers = dynamic_cast<TMainLayersHost*>(host.get());
     FLayersHost = std::move(host);
+    // A layer added, deleted, exchanged or made active, by a command, an undo, a load or a
+    // replay: the rows follow at once.
+    if (TPaintingSession* session = FHost.Session()) {
+        TLayerManager& layers = session->Layers();
+        layers.OnAddNewLayer = [this] { FLayersPanel->SyncFromLayers(false); };
+        layers.OnDeleteLayer = [this] { FLayersPanel->SyncFromLayers(false); };
+        layers.OnLayerExchange = [this](int, int) { FLayersPanel->SyncFromLayers(false); };
+        layers.OnActiveLayerIndexChange = [this](int) { FLayersPanel->SyncFromLayers(false); };
+    }
     // Thumbnails follow the painting: after a stroke ends, not while it paints, and only the
     // row of the layer it painted. While paint dries that row follows about once a second.
     // Layer commands remake every row themselves.
@@ -691,6 +700,12 @@ void TToolWindowsController::ShowLayersWindow()
 
 void TToolWindowsController::FreeLayersPanel()
 {
+    if (TPaintingSession* session = FHost.Session()) {
+        TLayerManager& layers = session->Layers();
+        layers.OnAddNewLayer = layers.OnDeleteLayer = nullptr;
+        layers.OnLayerExchange = nullptr;
+        layers.OnActiveLayerIndexChange = nullptr;
+    }
     delete FFormLayers;  // and the panel and the picture panels in it
     FFormLayers = nullptr;
     FLayersPanel = nullptr;
