@@ -74,6 +74,12 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
             paper->OnUserCropExpand = [this](const TMargin4i& d) { UserCropExpand(d); };
             FBoundUserCropExpand = true;
         }
+        // The stroke's supplementary paint belongs to the layer it was painted on: a layer switch
+        // and a cleared paper take it away, so that no pigment of one layer flows into another.
+        paper->OnClearSupPaintMap = [this] {
+            if (FSim.SupPaintMap().IsAllocated()) FSim.TextureOp().ClearTexture(FSim.SupPaintMap(), FSim.GetPaintMapClearColor());
+        };
+        paper->LayerManager.OnClearSupPaint = [paper] { paper->ClearSupPaintMap(); };
         // Layers come and go through the layer manager, which keeps the active maps with the
         // active layer; the panels follow through the refresh hooks.
         FUndo->OnDoLayerAdd = [this, paper](int index) {

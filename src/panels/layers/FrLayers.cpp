@@ -825,7 +825,10 @@ void TFrLayers::SyncFromLayers(bool thumbnailsNow)
         now.push_back({info.LayerName, info.LayerAlpha, info.LayerVisible});
     }
     const int active = layers.ActiveLayerIndex();
-    if (now == FShown && active == FShownActive) return;
+    if (now == FShown && active == FShownActive) {
+        if (thumbnailsNow && FThumbnailsStale && isVisible()) RefreshThumbnails();  // those a change left for later
+        return;
+    }
     FSyncing = true;
     const bool countChanged = now.size() != FShown.size();
     while (int(FControls.size()) < layers.Count()) AddLayerControl();
