@@ -134,13 +134,11 @@ public:
     // Loads a picture into the texture, which takes the picture's size. With checkMultipleOf4 a
     // picture whose sides are not multiples of 4 is refused ("Image dimensions need to be
     // multiples of 4.", code 1), as is anything that is no picture ("Unknown image file format.",
-    // code 2); the texture is then untouched.
-    bool LoadTextureRawFromImageFile(TGLTexture& tex, const std::string& fileName, bool checkMultipleOf4, bool silent,
+    // code 2); the texture is then untouched. A refusal leaves its reason in LastErrorMsg and on
+    // the console: the caller tells the user, with what it was loading.
+    bool LoadTextureRawFromImageFile(TGLTexture& tex, const std::string& fileName, bool checkMultipleOf4,
                                      int* code = nullptr);
-    bool LoadGLTextureFromFile(TGLTexture& tex, const std::string& fileName, bool silent);
-    std::function<void(int width, int height)> OnBeforeLoadTextureRawFromFile;
-    // Errors the user must see (unless the call is silent).
-    std::function<void(const std::string&)> OnErrorMessage;
+    bool LoadGLTextureFromFile(TGLTexture& tex, const std::string& fileName);
 
     // The active layer's dry-stroke map ("DryMaskMap") or settled-paint map ("DryPaintMap",
     // colours negated in the file) as a picture. The negation works on a copy in main memory:
@@ -149,11 +147,11 @@ public:
     // Loads such a picture back (negated back for the settled paint) into both copies of the
     // map. The picture must have the map's size, a multiple of 4 each way; otherwise nothing
     // changes.
-    bool LoadDryMaskMapFromFile(const std::string& fileName, bool settledPaint, bool silent);
+    bool LoadDryMaskMapFromFile(const std::string& fileName, bool settledPaint);
     // The special-effects maps, at the picture's own size.
-    bool LoadSFXMapFromFile(TGLTexture& sfxMap, const std::string& fileName, bool silent)
+    bool LoadSFXMapFromFile(TGLTexture& sfxMap, const std::string& fileName)
     {
-        return LoadGLTextureFromFile(sfxMap, fileName, silent);
+        return LoadGLTextureFromFile(sfxMap, fileName);
     }
 
     // Document versions the loader converts; older ones are refused with a message.
@@ -163,7 +161,8 @@ public:
 
 private:
     void SetBusy(bool b);
-    bool Fail(const std::string& message, bool silent);
+    // Keeps the reason in LastErrorMsg and writes it on the console; false.
+    bool Fail(const std::string& message);
     void Log(const std::string& line);
     void WriteDumps(const std::string& folder, bool showDetail);
     void FinishSave(const TPackResult& r, const std::string& tempFolder, const std::string& document,

@@ -40,11 +40,10 @@ std::string EncodeByExtension(const TBitmap32& b, const std::string& fileName, b
 
 } // namespace
 
-bool TFileIOManager::Fail(const std::string& message, bool silent)
+bool TFileIOManager::Fail(const std::string& message)
 {
     LastErrorMsg = message;
     Log(message);
-    if (!silent && OnErrorMessage) OnErrorMessage(message);
     return false;
 }
 
@@ -120,12 +119,12 @@ bool ReadPicture(const std::string& fileName, bool checkMultipleOf4, TBitmap32& 
 
 } // namespace
 
-bool TFileIOManager::LoadGLTextureFromFile(TGLTexture& tex, const std::string& fileName, bool silent)
+bool TFileIOManager::LoadGLTextureFromFile(TGLTexture& tex, const std::string& fileName)
 {
     TBitmap32 picture;
     std::string message;
     int code = 0;
-    if (!ReadPicture(fileName, false, picture, message, code)) return Fail(message, silent);
+    if (!ReadPicture(fileName, false, picture, message, code)) return Fail(message);
     try {
         if (tex.Width() != picture.Width() || tex.Height() != picture.Height()) tex.SetSize(picture.Width(), picture.Height());
         const std::vector<std::uint8_t> texels = BitmapToTexels(picture);
@@ -133,28 +132,27 @@ bool TFileIOManager::LoadGLTextureFromFile(TGLTexture& tex, const std::string& f
         tex.SetDisabled(false);
         return true;
     } catch (const EQuilloraError& e) {
-        return Fail(e.what(), silent);
+        return Fail(e.what());
     }
 }
 
 bool TFileIOManager::LoadTextureRawFromImageFile(TGLTexture& tex, const std::string& fileName, bool checkMultipleOf4,
-                                                 bool silent, int* code)
+                                                 int* code)
 {
-    if (!checkMultipleOf4) return LoadGLTextureFromFile(tex, fileName, silent);
+    if (!checkMultipleOf4) return LoadGLTextureFromFile(tex, fileName);
     TBitmap32 picture;
     std::string message;
     int c = 0;
     if (!ReadPicture(fileName, true, picture, message, c)) {
         if (code) *code = c;
-        return Fail(message, silent);
+        return Fail(message);
     }
-    if (OnBeforeLoadTextureRawFromFile) OnBeforeLoadTextureRawFromFile(picture.Width(), picture.Height());
-    return LoadGLTextureFromFile(tex, fileName, silent);
+    return LoadGLTextureFromFile(tex, fileName);
 }
 
 bool TFileIOManager::UserSaveDryMaskMapToFile(const std::string& fileName, bool settledPaint)
 {
-    if (!F.Sim) return Fail("No simulation to save the map of", true);
+    if (!F.Sim) return Fail("No simulation to save the map of");
     TGLMatLibPingPong& set = F.Sim->DryPaintSet();
     // By the map's own roles: a repair pass may have exchanged this map's copies alone.
     set.CopyPingToPong(set.IndexOf(settledPaint ? "DryPaintMap" : "DryMaskMap"));
@@ -166,24 +164,23 @@ bool TFileIOManager::UserSaveDryMaskMapToFile(const std::string& fileName, bool 
         WriteFileAside(fileName, EncodeByExtension(b, fileName, true, 95), {.RemoveLeftovers = true});
         return true;
     } catch (const EQuilloraError& e) {
-        return Fail(e.what(), true);
+        return Fail(e.what());
     }
 }
 
-bool TFileIOManager::LoadDryMaskMapFromFile(const std::string& fileName, bool settledPaint, bool silent)
+bool TFileIOManager::LoadDryMaskMapFromFile(const std::string& fileName, bool settledPaint)
 {
-    if (!F.Sim) return Fail("No simulation to load the map into", true);
+    if (!F.Sim) return Fail("No simulation to load the map into");
     TBitmap32 picture;
     std::string message;
     int code = 0;
-    if (!ReadPicture(fileName, true, picture, message, code)) return Fail(message, silent);
+    if (!ReadPicture(fileName, true, picture, message, code)) return Fail(message);
     TGLMatLibPingPong& set = F.Sim->DryPaintSet();
     const char* name = settledPaint ? "DryPaintMap" : "DryMaskMap";
     TGLTexture& ping = set.Read(name);
     if (picture.Width() != ping.Width() || picture.Height() != ping.Height())
         return Fail("The picture is " + std::to_string(picture.Width()) + " x " + std::to_string(picture.Height()) +
-                        ", the map " + std::to_string(ping.Width()) + " x " + std::to_string(ping.Height()),
-                    silent);
+                        ", the map " + std::to_string(ping.Width()) + " x " + std::to_string(ping.Height()));
     if (settledPaint) NegateColours(picture);
     try {
         const std::vector<std::uint8_t> texels = BitmapToTexels(picture);
@@ -196,7 +193,7 @@ bool TFileIOManager::LoadDryMaskMapFromFile(const std::string& fileName, bool se
         F.Sim->Stepper().Progress(0.0, false);
         return true;
     } catch (const EQuilloraError& e) {
-        return Fail(e.what(), silent);
+        return Fail(e.what());
     }
 }
 

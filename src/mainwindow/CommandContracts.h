@@ -35,6 +35,8 @@ public:
     virtual ~TSettingsWindowCommands() = default;
     // F2: the settings window's menu page shown or hidden.
     virtual void ToggleMenuPage() = 0;
+    // The menu page's command buttons: off while a file is being saved or loaded.
+    virtual void SetActionBarEnabled(bool enabled) = 0;
     // A pen down (true) shows the brush in detail until its release (false).
     virtual void ForceDisplayBrushUILevel(bool /*forceDisplay*/) {}
 };

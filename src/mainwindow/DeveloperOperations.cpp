@@ -154,7 +154,7 @@ bool RunMapFileOperation(TFormMain& window, const TDeveloperCall& call)
     if (trial) return false;
     TFileIOManager& io = *window.Commands().IO();
     window.Canvas()->makeCurrent();
-    const bool done = save ? io.UserSaveDryMaskMapToFile(file, settled) : io.LoadDryMaskMapFromFile(file, settled, true);
+    const bool done = save ? io.UserSaveDryMaskMapToFile(file, settled) : io.LoadDryMaskMapFromFile(file, settled);
     if (!done) {
         ShowErrorDialog(Tr("Error"), QString::fromStdString(file + "\n" + io.LastErrorMsg), false);
         return false;

@@ -123,6 +123,10 @@ void TMainCommands::SessionCreated()
         FForm.OnSaveThreadTerminate();
         OnSaveFinished(r);
     };
+    // While a file is saved or loaded, the settings window's command buttons rest.
+    FIO->OnBusyChange = [this](bool busy) {
+        if (Hooks.Settings) Hooks.Settings->SetActionBarEnabled(!busy);
+    };
     // The caption shows how far a background packing got.
     FIO->OnPackProgress = [form = &FForm](int position, int total) { form->OnSaveCompressThreadProgress(position, total); };
     // The packer's end is collected on this thread.

@@ -8,6 +8,7 @@
 #include "engine/artwork/Paper.h"
 #include "engine/artwork/CurrentArtworkFile.h"
 #include "engine/support/AlphaModeMan.h"
+#include "engine/support/FormatConverter.h"
 #include "engine/support/SimSupport.h"
 #include "engine/brushlink/PaperSampler.h"
 #include "engine/display/ArtworkRenderer.h"
@@ -421,6 +422,25 @@ void TFormMain::CreateSimulationObjects()
     // Lite-plus ink brought to the active layer by a swap or move keeps its colour: the brush
     // takes it as a colour picked on the colour panel, once the layer work is done (the panel
     // draws in a context of its own).
+    // The simulation's own notes (its undo store, dryer, lifter, conversions, GPU recovery).
+    FSession->Sim().OnConsole = [](const std::string& line) { ConsoleSay(line); };
+    // A conversion of the painting's maps runs for a while with the busy cursor; one to the RGBA
+    // mode also says so on the hint line before its long pass and when it is done.
+    FSession->Support().FormatConverter().OnBusy = [](bool busy) {
+        if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+        else QApplication::restoreOverrideCursor();
+    };
+    FSession->Support().AlphaModeMan().OnHint = [this](const std::string& hint, bool done) {
+        if (!done) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            FAids.ScreenHint().DisplayHint(Translate(hint.c_str()), false, true, true);
+            FCanvas->makeCurrent();  // the events run to show the line may have drawn elsewhere
+            return;
+        }
+        QApplication::restoreOverrideCursor();
+        if (hint.empty()) FAids.ScreenHint().HideHint();
+        else FAids.ScreenHint().DisplayHintDone(Translate(hint.c_str()));
+    };
     FSession->Support().OnActiveInkColour = [this](glm::vec3 rgb) {
         const TColor c = Vector3fToColor(TVector3f(rgb.r, rgb.g, rgb.b));
         FSession->Head().BrushLoading->UpdateDepositColorFromColor(c);

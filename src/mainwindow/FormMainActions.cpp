@@ -782,7 +782,6 @@ void TMainCommands::LiftPaintAt(bool global, float degree)
     if (!CanUndoRedoNow()) return;
     MakeCurrent();
     ShowHint(Translate("Lifting paint..."), true);
-    Session()->Support().AutoSettler().ReStartTimer(true);
     Session()->Support().PaintLifter().Rewet(global, degree, true);
     NoteChange();
     ShowPaintChanged();

@@ -255,6 +255,11 @@ TSnapshotter& TPictureAidsController::Snapshotter()
         WireSnapshotterClipboard(*FSnapshotter);
         FSnapshotter->OnError = [](const std::string& e) { ConsoleSay(e); };
         FSnapshotter->OnLog = [](const std::string& e) { ConsoleSay(e); };
+        // The PNG copy of a large picture takes a moment: the hint line says what is going on.
+        FSnapshotter->OnBeforeCopyPNG = [this] {
+            FScreenHint->DisplayHint(Translate("Copying image as PNG to clipboard..."), false, true, true);
+            MakeCanvasCurrent();  // the events run to show the line may have drawn elsewhere
+        };
         // Exports and copies that ask for it carry the big reference where the canvas shows it.
         FSnapshotter->BigReference = [this](TPictureOnPaper& out) {
             if (!FExtraImages || !FHost.LayersPanel()) return false;
@@ -334,7 +339,7 @@ bool TPictureAidsController::DoImportImageFromFile(const std::string& fileName, 
     ConsoleSay("Importing " + fileName);
     MakeCanvasCurrent();
     if (!FImportTexture) FImportTexture = std::make_unique<TGLTexture>();
-    if (!FHost.Commands().IO()->LoadGLTextureFromFile(*FImportTexture, fileName, true)) {
+    if (!FHost.Commands().IO()->LoadGLTextureFromFile(*FImportTexture, fileName)) {
         ShowErrorDialog(Tr("Error"), Tr("Error importing image : ") + QString::fromStdString(fileName + "\n" + FHost.Commands().IO()->LastErrorMsg), false);
         return false;
     }

@@ -655,6 +655,15 @@ void TToolWindowsController::ReceiveLayersPanel(std::unique_ptr<TLayersPanelHost
     TMainCommands& commands = FHost.Commands();
     commands.Hooks.Layers = dynamic_cast<TMainLayersHost*>(host.get());
     FLayersHost = std::move(host);
+    // A layer added, deleted, exchanged or made active, by a command, an undo, a load or a
+    // replay: the rows follow at once.
+    if (TPaintingSession* session = FHost.Session()) {
+        TLayerManager& layers = session->Layers();
+        layers.OnAddNewLayer = [this] { FLayersPanel->SyncFromLayers(false); };
+        layers.OnDeleteLayer = [this] { FLayersPanel->SyncFromLayers(false); };
+        layers.OnLayerExchange = [this](int, int) { FLayersPanel->SyncFromLayers(false); };
+        layers.OnActiveLayerIndexChange = [this](int) { FLayersPanel->SyncFromLayers(false); };
+    }
     // Thumbnails follow the painting: after a stroke ends, not while it paints, and only the
     // row of the layer it painted. While paint dries that row follows about once a second.
     // Layer commands remake every row themselves.
@@ -702,6 +711,12 @@ void TToolWindowsController::ShowLayersWindow()
 
 void TToolWindowsController::FreeLayersPanel()
 {
+    if (TPaintingSession* session = FHost.Session()) {
+        TLayerManager& layers = session->Layers();
+        layers.OnAddNewLayer = layers.OnDeleteLayer = nullptr;
+        layers.OnLayerExchange = nullptr;
+        layers.OnActiveLayerIndexChange = nullptr;
+    }
     delete FFormLayers;  // and the panel and the picture panels in it
     FFormLayers = nullptr;
     FLayersPanel = nullptr;
@@ -722,6 +737,11 @@ void TToolWindowsController::CreatePaperOpPanel()
     Dock(*FFormPaperOp);
     FHost.Layout().RestoreToolWindow(*FFormPaperOp);
     FFormPaperOp->hide();  // F4 shows it
+    // The moisture view turns its tilted plane with the view, as the gravity does: the gravity
+    // counts the view's turn against the canvas's, so the view takes it back the other way.
+    session->Support().SurfaceGravity.OnViewAngleChange = [this](float angleDeg) {
+        if (TThumbMoisture* view = FPaperOpPanel ? FPaperOpPanel->MoistureView() : nullptr) view->SetViewRotateAngle(-angleDeg);
+    };
     // Every new size of the paper (the size dialog, an undo of one, an opened artwork) reaches
     // the view, the caches and the size display.
     session->OnPaperSizeChanged = [this](const TPaintSimDimensons& dims, const TCropExpandOp&) {
@@ -763,7 +783,6 @@ void TToolWindowsController::CreatePaperOpPanel()
         if (-angle != support.SurfaceGravity.ViewAngle()) {
             support.SurfaceGravity.SetViewAngle(-angle);
             support.UpdateEnvironment();
-            if (TThumbMoisture* view = FPaperOpPanel->MoistureView()) view->SetViewRotateAngle(angle);
         }
         if (!FPaperOpPanel->MoistureThumbVisible()) return;
         const bool picture = !lastPicture->isValid() || lastPicture->elapsed() >= 100;
@@ -823,6 +842,7 @@ void TToolWindowsController::FreePaperOpPanel()
     // A GL view's end leaves no context current: the painting's goes on being current.
     if (canvasCurrent) canvas->makeCurrent();
     FPaperOpPanel = nullptr;
+    if (TPaintingSession* session = FHost.Session()) session->Support().SurfaceGravity.OnViewAngleChange = nullptr;
     FHost.Commands().Hooks.PaperOp = nullptr;
     FPaperOpHost.reset();
 }

@@ -462,6 +462,11 @@ void TFormSettings::SetBrushUILevel(int level, bool moveBrushToCentre, bool forc
         if (auto* c = Console()) c->Display("BrushUI = " + std::to_string(level) + " | " + hint.toStdString());
 }
 
+void TFormSettings::SetActionBarEnabled(bool enabled)
+{
+    if (auto* grid = findChild<QWidget*>(QStringLiteral("GridPanel_AppMenu"))) grid->setEnabled(enabled);
+}
+
 void TFormSettings::ForceDisplayBrushUILevel(bool forceDisplay)
 {
     const std::optional<int> level = FBrushUI.Force(forceDisplay, UIBrushDetailLevel());

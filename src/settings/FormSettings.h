@@ -179,6 +179,7 @@ public:
     void HotkeyToggleForm(TMainTabs tab);
     // F2: the "App Menu" page.
     void ToggleMenuPage() override { HotkeyToggleForm(mtAppMenu); }
+    void SetActionBarEnabled(bool enabled) override;
 
     // "Setup" of the input section: shown while a tilt list names the phone; opens its set-up.
     QPushButton* SmartDeviceButton() const { return FSmartDeviceButton; }

@@ -489,7 +489,7 @@ TEST_F(ArtworkDocument, SettledPaintMapSavedAndLoadedGivesTheSameTexture)
 
     TGLTexture& pong = Sim->DryPaintSet().Write("DryPaintMap");
     WriteTextureRect(map, {0, 0, map.Width(), map.Height()}, GL_UNSIGNED_BYTE, RandomBytes(texels.size(), 22));
-    ASSERT_TRUE(IO->LoadDryMaskMapFromFile(Doc("settled.png"), true, true)) << IO->LastErrorMsg;
+    ASSERT_TRUE(IO->LoadDryMaskMapFromFile(Doc("settled.png"), true)) << IO->LastErrorMsg;
     EXPECT_TRUE(Raw8(map) == texels);
     EXPECT_TRUE(Raw8(pong) == texels);
 }
@@ -503,7 +503,7 @@ TEST_F(ArtworkDocument, LoadedDryStrokeMapMarksTheWetMask)
         for (int x = 0; x < dm.Width() / 2; ++x) marks.Pixels()[std::size_t(y) * std::size_t(dm.Width()) + std::size_t(x)] = 0xFF80FF80u;
     WriteBytes(Doc("marks.png"), EncodePNG(marks, true));
     for (TGLTexture* t : {&Sim->WetMaskSet().Read("MaskMap"), &Sim->WetMaskSet().Write("MaskMap")}) test::FillValue(*t, glm::vec4(0.0f));
-    ASSERT_TRUE(IO->LoadDryMaskMapFromFile(Doc("marks.png"), false, true)) << IO->LastErrorMsg;
+    ASSERT_TRUE(IO->LoadDryMaskMapFromFile(Doc("marks.png"), false)) << IO->LastErrorMsg;
     TGLTexture& mask = Sim->WetMaskSet().Read("MaskMap");
     std::vector<float> m(std::size_t(mask.Width()) * std::size_t(mask.Height()) * 4);
     ReadTexture(mask, GL_FLOAT, std::as_writable_bytes(std::span(m)));
@@ -517,16 +517,13 @@ TEST_F(ArtworkDocument, DryStrokeMapOfAnOddSizeIsRefusedAndNothingChanges)
     TGLTexture& map = Sim->DryPaintSet().Read("DryMaskMap");
     const auto before = Raw8(map);
     WriteBytes(Doc("odd.png"), EncodePNG(TBitmap32(1001, 1000, 0xFF336699u), true));
-    std::vector<std::string> shown;
-    IO->OnErrorMessage = [&](const std::string& m) { shown.push_back(m); };
-    EXPECT_FALSE(IO->LoadDryMaskMapFromFile(Doc("odd.png"), false, false));
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "Image dimensions need to be multiples of 4.");
+    EXPECT_FALSE(IO->LoadDryMaskMapFromFile(Doc("odd.png"), false));
+    EXPECT_EQ(IO->LastErrorMsg, "Image dimensions need to be multiples of 4.");
     EXPECT_TRUE(Raw8(map) == before);
     WriteBytes(Doc("junk.png"), "not a picture");
     int code = 0;
     TGLTexture t(8, 8);
-    EXPECT_FALSE(IO->LoadTextureRawFromImageFile(t, Doc("junk.png"), true, true, &code));
+    EXPECT_FALSE(IO->LoadTextureRawFromImageFile(t, Doc("junk.png"), true, &code));
     EXPECT_EQ(code, 2);
     EXPECT_EQ(IO->LastErrorMsg, "Unknown image file format.");
 }
@@ -545,7 +542,7 @@ TEST_F(ArtworkDocument, TextureImageFilesByExtension)
     }
     for (const char* name : {"t.png", "t.bmp"}) {
         TGLTexture back;
-        ASSERT_TRUE(IO->LoadGLTextureFromFile(back, Doc(name), true)) << IO->LastErrorMsg;
+        ASSERT_TRUE(IO->LoadGLTextureFromFile(back, Doc(name))) << IO->LastErrorMsg;
         EXPECT_EQ(back.Width(), 16);
         EXPECT_TRUE(Raw8(back) == texels) << name;
     }

@@ -126,7 +126,6 @@ void TPaper::ExpandToSquare()
     const auto m = ExpandToSquareMargins(PaintSimDimensons.TargetPaintMapDim);
     if (!m) return;
     if (OnUserCropExpand) OnUserCropExpand(*m);
-    if (OnRefitView) OnRefitView();
 }
 
 void TPaper::UpdateSizeFactors()
@@ -344,12 +343,8 @@ void TPaper::SaveInfoToINIFile(const std::string& filename, int artworkFileVersi
 void TPaper::ApplyInfoContent(const TArtworkInfoContent& c)
 {
     const int count = int(c.Layers.size());
-    if (count != LayerManager.Count()) {
-        if (OnUserSetLayerCount)
-            OnUserSetLayerCount(count);
-        else
-            LayerManager.SetLayerCount(count);
-    }
+    // The layer manager tells of each layer added or deleted: the layers window follows.
+    if (count != LayerManager.Count()) LayerManager.SetLayerCount(count);
     for (int i = 0; i < count && i < LayerManager.Count(); ++i) {
         TCustomPaintLayer& l = LayerManager.Layer(i);
         const TArtworkLayerEntry& e = c.Layers[std::size_t(i)];

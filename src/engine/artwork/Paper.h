@@ -73,13 +73,9 @@ public:
     std::function<void()> OnSkipEarlyExit;
     // An artwork's information was read into ArtworkInfo (a load); the panels show its values.
     std::function<void()> OnInfoContentApplied;
-    // The user-level crop or expand (with its undo step) that ExpandToSquare runs, and the view
-    // refit after it.
+    // The user-level crop or expand (with its undo step) that ExpandToSquare runs. (A view that
+    // showed the whole sheet shows the whole new one by itself: its scale counts from the fit.)
     std::function<void(const TMargin4i&)> OnUserCropExpand;
-    std::function<void()> OnRefitView;
-    // Sets the layer count the way the user does (the layer panel follows); without it the
-    // layer manager's count is set directly.
-    std::function<void(int count)> OnUserSetLayerCount;
     // Clears the stroke-supplement paint map; regenerates a layer's distance-field maps after its
     // content moved; fires after the dry-mask mipmaps were rebuilt.
     std::function<void()> OnClearSupPaintMap;

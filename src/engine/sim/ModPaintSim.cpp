@@ -432,8 +432,7 @@ bool TModPaintSim::InitTextures(const TPaintSimDimensons& dims, bool dimChanged,
                                 const TCropExpandOp& cropExpand)
 {
     const TPaintSimDimensons previous = FDims;
-    if (OnBeforePaperDimChange) OnBeforePaperDimChange();
-    // A refused size leaves everything as it was; the after hook still pairs the before hook.
+    // A refused size leaves everything as it was, and says so through the after hook.
     auto refused = [this] {
         if (OnAfterPaperDimChange) OnAfterPaperDimChange(false, false);
         return false;

@@ -459,9 +459,8 @@ public:
     TSimEffectInputs Effects;
 
     TPaperTexMapping PaperTexMapping;
-    // Around every size change: before, and after with whether the view should be reset (a new
-    // size, not a crop) and whether the undo history no longer fits (anything but a crop).
-    std::function<void()> OnBeforePaperDimChange;
+    // After every size change, with whether the view should be reset (a new size, not a crop)
+    // and whether the undo history no longer fits (anything but a crop).
     std::function<void(bool resetView, bool clearUndo)> OnAfterPaperDimChange;
 
     // Console sink of the module's reports (texture failures, size checks).

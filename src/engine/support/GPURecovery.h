@@ -59,8 +59,9 @@ public:
     int ErrorCount() const { return FErrorCount; }
     const std::string& LastDumpFolder() const { return FLastDumpFolder; }
 
-    // Test seam: runs after the read-back and before the textures are made anew; a throw
-    // there stands for a driver that cannot make them.
+    // Optional: a fault injected after the read-back and before the textures are made anew (a
+    // throw there stands for a driver that cannot make them). The program leaves it empty: the
+    // window hears of a fault and of a new paper through the engine host (ReportError, ResetView).
     std::function<void()> OnBeforeRecreate;
     // The stroke's brush state ends (the session's brush head) without painting.
     std::function<void()> OnEndStroke;

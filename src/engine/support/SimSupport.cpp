@@ -74,6 +74,12 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
             paper->OnUserCropExpand = [this](const TMargin4i& d) { UserCropExpand(d); };
             FBoundUserCropExpand = true;
         }
+        // The stroke's supplementary paint belongs to the layer it was painted on: a layer switch
+        // and a cleared paper take it away, so that no pigment of one layer flows into another.
+        paper->OnClearSupPaintMap = [this] {
+            if (FSim.SupPaintMap().IsAllocated()) FSim.TextureOp().ClearTexture(FSim.SupPaintMap(), FSim.GetPaintMapClearColor());
+        };
+        paper->LayerManager.OnClearSupPaint = [paper] { paper->ClearSupPaintMap(); };
         // Layers come and go through the layer manager, which keeps the active maps with the
         // active layer; the panels follow through the refresh hooks.
         FUndo->OnDoLayerAdd = [this, paper](int index) {
@@ -119,6 +125,9 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     FLifter = std::make_unique<TPaintLifter>(sim, *FUndo, *FSettler);
     FLifter->OnLayerImageRefresh = [this] { if (OnCachesDirty) OnCachesDirty(); };
     FLifter->OnAfterLiftPaint = [this] { if (OnCachesDirty) OnCachesDirty(); };
+    // Every lift (the command, its redo, the rewetting brush's own) takes the paint up again: a
+    // running settle countdown starts over and waits for the next stroke's end.
+    FLifter->OnBeforeLiftPaint = [this](TPaintLifter&, float, bool) { FAutoSettler.ReStartTimer(true); };
     FUndo->OnPerformTempQuarterRender = [this](TQuarter quarter) { RemapActiveMapsToQuarter(quarter); };
     FUndo->OnDoSettlePaint = [this](float degree) { FSettler->SettlePaint(degree, false, false); };
     // The countdown ends inside a step; its settle waits for the step to be over.

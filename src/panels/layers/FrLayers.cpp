@@ -312,7 +312,8 @@ TFrLayers::TFrLayers(TPaintingSession& session, TLayersPanelHost& host, QWidget*
     FScrollPlace = new TScrollPlace(*scroll, model, TSettingId::sFrLayers_ScrollPos);
     BindRows();
     SyncFromLayers();
-    // Undo, redo, loads and the keys change layers too: the panel follows whoever changed them.
+    // Layers come, go and change places with a notice from the layer manager (the window binds
+    // it); names, alphas and visibility change without one (an undo, a load), and are looked for.
     FSyncTimer.setInterval(250);
     QObject::connect(&FSyncTimer, &QTimer::timeout, this, [this] { SyncFromLayers(); });
     FSyncTimer.start();
@@ -814,7 +815,7 @@ void TFrLayers::SyncArtworkValues()
     }
 }
 
-void TFrLayers::SyncFromLayers()
+void TFrLayers::SyncFromLayers(bool thumbnailsNow)
 {
     SyncArtworkValues();
     TLayerManager& layers = FSession.Layers();
@@ -824,7 +825,10 @@ void TFrLayers::SyncFromLayers()
         now.push_back({info.LayerName, info.LayerAlpha, info.LayerVisible});
     }
     const int active = layers.ActiveLayerIndex();
-    if (now == FShown && active == FShownActive) return;
+    if (now == FShown && active == FShownActive) {
+        if (thumbnailsNow && FThumbnailsStale && isVisible()) RefreshThumbnails();  // those a change left for later
+        return;
+    }
     FSyncing = true;
     const bool countChanged = now.size() != FShown.size();
     while (int(FControls.size()) < layers.Count()) AddLayerControl();
@@ -846,8 +850,15 @@ void TFrLayers::SyncFromLayers()
     FSyncing = false;
     // A hidden panel makes its pictures when it shows: each is a rendering of the layer read
     // back from the GPU, which held up the new painting's first frame.
-    if (isVisible()) RefreshThumbnails();
-    else FThumbnailsStale = true;
+    if (isVisible() && thumbnailsNow) {
+        RefreshThumbnails();
+    } else {
+        FThumbnailsStale = true;
+        if (isVisible())
+            QTimer::singleShot(0, this, [this] {
+                if (FThumbnailsStale && isVisible()) RefreshThumbnails();
+            });
+    }
     UpdateButtons();
 }
 

@@ -171,8 +171,10 @@ public:
     TRollUpPanel* Section(const char* objectName) const;
 
     // Controls, list and thumbnails follow the painting's layers (count, names, alphas,
-    // visibility, the active layer). Cheap when nothing changed.
-    void SyncFromLayers();
+    // visibility, the active layer). Cheap when nothing changed. Without thumbnailsNow the
+    // thumbnails are made once the events queued now have run: the layer manager tells of a
+    // change in the middle of its work, when the layers cannot be drawn yet.
+    void SyncFromLayers(bool thumbnailsNow = true);
     // Every row's thumbnail made again (after layer commands).
     void RefreshThumbnails();
     // One row's thumbnail made again: a stroke or drying paint changed only that layer.

@@ -170,11 +170,10 @@ TFrPaperOp::TFrPaperOp(TPaintingSession& session, TPaperOpPanelHost& host, QWidg
     TQuarterModeMan& q = FSession.Paper().ArtworkInfo.QuarterModeMan;
     q.OnConfirmSquarePaper = [this](const std::string& question) { return FHost.AskYesNo(QString::fromStdString(question)); };
     q.OnMakeSquare = [this] {
-        const auto margins = TPaper::ExpandToSquareMargins(FSession.Paper().PaintSimDimensons.TargetPaintMapDim);
-        if (!margins) return;
+        if (!TPaper::ExpandToSquareMargins(FSession.Paper().PaintSimDimensons.TargetPaintMapDim)) return;
         FHost.MakeCurrent();
         try {
-            FSession.Support().UserCropExpand(*margins);
+            FSession.Paper().ExpandToSquare();  // one undo step
         } catch (const std::exception& e) {
             FHost.ShowError(tr("The paper size was not changed: ") + QString::fromUtf8(e.what()));
             return;
