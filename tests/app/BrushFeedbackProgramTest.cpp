@@ -1,16 +1,20 @@
 // What the assembled program shows of the brush and takes into it, as a painter meets it: the
 // loading indicator beside the brush shows the paint the brush carries and its water; the
-// colour panel's eye dropper samples the reference picture and the background as its page says.
+// colour panel's eye dropper samples the reference picture and the background as its page says;
+// the brush panel and the hint beside the brush follow the brush's modes, its slowing by speed,
+// its very-easy wetness level and its eraser.
 #include "ProgramFixture.h"
 
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
 #include "brush/EyeDropper.h"
 #include "engine/support/SimSupport.h"
+#include "panels/FrBrush.h"
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/FrColors.h"
 #include "panels/refimage/UIRefImage.h"
 #include "view/HUDScene.h"
+#include "view/ScreenCache.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +22,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QProgressBar>
 #include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
@@ -195,6 +200,90 @@ TEST_F(BrushFeedback, TheDropperSamplesTheReferenceAndTheBackgroundAsItsPageSays
     EXPECT_TRUE(Near(c, 1, 1, 1)) << "above the background: " << Shown(c);
     c = DropperAt({-paper.x / 4, 0.0f});
     EXPECT_TRUE(Near(c, 0, 1, 0)) << Shown(c);
+}
+
+TEST_F(BrushFeedback, TheBrushPanelAndTheHintFollowTheBrush)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFormMain& w = Window();
+    ASSERT_TRUE(WaitUntil([&] { return w.Tools().BrushPanel() != nullptr; }, 20000));
+    TFrBrush& panel = *w.Tools().BrushPanel();
+    TSettingsModel& m = Session().Settings();
+    TBrushLoading& loading = *Head().BrushLoading;
+    const std::string& hint = w.HUD().Scene().GLBrushLabel().Text;
+    TGLSceneViewer* canvas = w.Canvas();
+    const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
+    QMouseEvent over(QEvent::MouseMove, middle, canvas->mapToGlobal(middle), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &over);
+
+    // "G" steps the pigment adjuster: the hint beside the brush names the mode, and the panel's
+    // button is down with the mode's caption while it adjusts.
+    QToolButton* adjuster = panel.ModeButton(TSettingId::sSpdBtn_Pigment_Amount_Adjuster);
+    ASSERT_TRUE(adjuster);
+    const struct {
+        TPigmentAdjusterMode Mode;
+        const char* Hint;
+        const char* Caption;
+    } steps[] = {{TPigmentAdjusterMode::paLighten, "Lighten", "Lighten"},
+                 {TPigmentAdjusterMode::paDarken, "Darken", "Darken"},
+                 {TPigmentAdjusterMode::paOff, "Paint", "Adjuster"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Hint);
+        PressKey(Qt::Key_G);
+        EXPECT_EQ(Head().PigmentAdjusterMode(), step.Mode);
+        EXPECT_EQ(hint, step.Hint);
+        EXPECT_EQ(adjuster->isChecked(), step.Mode != TPigmentAdjusterMode::paOff);
+        EXPECT_EQ(adjuster->text().toStdString(), step.Caption);
+    }
+
+    // The panel's eraser button, pressed and released while the view is at rest: the view is
+    // drawn again each time, for the brush that now erases and then paints.
+    QToolButton* eraser = panel.ModeButton(TSettingId::sSpeedButton_Eraser);
+    ASSERT_TRUE(eraser && w.ScreenCaching());
+    auto stale = [&] { return w.ScreenCaching()->BotStackDirty() || w.ScreenCaching()->TopStackDirty(); };
+    for (bool erasing : {true, false}) {
+        SCOPED_TRACE(erasing ? "eraser down" : "eraser up");
+        ASSERT_TRUE(WaitUntil([&] { return !stale(); }, 10000)) << "the view does not come to rest";
+        eraser->click();  // (no event runs between the click and the look)
+        ASSERT_EQ(Head().Eraser.IsErasing(), erasing);
+        EXPECT_TRUE(stale()) << "the view was left as it was";
+    }
+
+    // With wetness modulated by speed, the panel's indicator shows how far the stroke's speed
+    // thinned the water.
+    QProgressBar* slowing = panel.findChild<QProgressBar*>("ProgressBar_SpeedMod");
+    ASSERT_TRUE(slowing);
+    slowing->setValue(0);
+    int most = 0;
+    QObject::connect(slowing, &QProgressBar::valueChanged, slowing, [&most](int v) { most = std::max(most, v); });
+    m.SetValue(TSettingId::sFrameSlider_WetnessMod_via_Speed, 1.0);
+    ASSERT_NO_FATAL_FAILURE(MouseStroke());
+    EXPECT_GT(most, 0) << "the indicator stayed at " << slowing->value();
+    m.SetValue(TSettingId::sFrameSlider_WetnessMod_via_Speed, 0.0);
+
+    // The very-easy wetness level is the brush's wetness; below level 5 the brush paints with
+    // dry streaks, the more the lower the level.
+    const struct {
+        float Level;
+        float Wetness;  // the level's share of water
+        double Scratchiness;
+    } levels[] = {{3, 0.04f, 0.6}, {1, 0.01f, 1.0}, {8, 0.15f, 0.0}, {4.5f, 0.07f, 0.3}};
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.Level);
+        m.SetValue(TSettingId::sFrameSlider_VeryEasyWetness, level.Level);
+        EXPECT_NEAR(loading.MasterWetness().Value, level.Wetness, 1e-4f);
+        EXPECT_NEAR(m.Value(TSettingId::sFrameImageSlider_Feibai_Easy), level.Scratchiness, 1e-3);
+    }
+    // With ink consumption on, "more water" steps the level, and the ink runs out along a stroke.
+    m.SetChecked(TSettingId::sCheckBox_Consumption, true);
+    m.SetValue(TSettingId::sFrameSlider_VeryEasyWetness, 10);
+    ASSERT_NEAR(loading.MasterWetness().Value, 0.40f, 1e-4f);
+    PressKey(Qt::Key_W);  // more water
+    EXPECT_NEAR(loading.MasterWetness().Value, 0.65f, 1e-4f) << "the step did not reach the brush";
+    const float full = loading.MasterWetness().Value;
+    ASSERT_NO_FATAL_FAILURE(MouseStroke());
+    EXPECT_LT(loading.MasterWetness().Value, full * 0.9f) << "the brush kept all its ink";
+    m.SetChecked(TSettingId::sCheckBox_Consumption, false);
 }
 
 } // namespace
