@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QProgressBar>
@@ -284,6 +285,36 @@ TEST_F(BrushFeedback, TheBrushPanelAndTheHintFollowTheBrush)
     ASSERT_NO_FATAL_FAILURE(MouseStroke());
     EXPECT_LT(loading.MasterWetness().Value, full * 0.9f) << "the brush kept all its ink";
     m.SetChecked(TSettingId::sCheckBox_Consumption, false);
+
+    // Dragged up, the colour panel's wetness number wets the brush, dragged down it dries it:
+    // with easy levels a level each tenth of a drag (60 px are three at this screen's scale),
+    // without them in proportion to the movement.
+    ASSERT_TRUE(w.Tools().ColorPanel());
+    QLabel* number = w.Tools().ColorPanel()->findChild<QLabel*>("Label_MasterWetness");
+    ASSERT_TRUE(number);
+    auto drag = [&](int pixels) {
+        const QPoint from = number->rect().center();
+        auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(at), QPointF(number->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(number, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int k = 1; k <= 6; ++k) send(QEvent::MouseMove, from - QPoint(0, pixels * k / 6), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from - QPoint(0, pixels), Qt::LeftButton, Qt::NoButton);
+    };
+    ASSERT_FLOAT_EQ(float(number->logicalDpiY()) / 96.0f, 1.0f) << "the steps below are for this screen's scale";
+    m.SetChecked(TSettingId::sCheckBox_Brush_Easy_Wetness_Levels, true);
+    loading.MasterWetness().SetEasyLevel(6);
+    drag(60);
+    EXPECT_EQ(loading.MasterWetness().EasyLevel, 9) << "dragged up";
+    drag(-60);
+    EXPECT_EQ(loading.MasterWetness().EasyLevel, 6) << "dragged down";
+    m.SetChecked(TSettingId::sCheckBox_Brush_Easy_Wetness_Levels, false);
+    loading.MasterWetness().SetValue(0.5f);
+    drag(60);  // 0.4 of a drag: 0.4 x 0.525 more water
+    EXPECT_NEAR(loading.MasterWetness().Value, 0.71f, 0.01f) << "dragged up";
+    drag(-120);
+    EXPECT_NEAR(loading.MasterWetness().Value, 0.29f, 0.01f) << "dragged down";
 }
 
 } // namespace
