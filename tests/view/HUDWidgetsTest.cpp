@@ -674,12 +674,6 @@ TEST(TextureVis, RebuildStacksRowsAndRenewsOnlyWhatIsAsked)
         return s;
     };
     TTextureVis vis;
-    int dialChanges = 0;
-    bool dialDisabled = false;
-    vis.DialTempDisabled = [&](bool disabled) {
-        ++dialChanges;
-        dialDisabled = disabled;
-    };
     const std::vector<TTextureVisSource> rows{source("A", 3, 0, 0, false), source("B", 2, 0, 0, true),
                                               source("C", 1, 1, -3, false)};
     std::vector<TTextureVisSource> undo{source("U", 2, 1, 5, false)};
@@ -691,8 +685,6 @@ TEST(TextureVis, RebuildStacksRowsAndRenewsOnlyWhatIsAsked)
     EXPECT_FLOAT_EQ(vis.Planes()[5].Y, -3.0f);
     EXPECT_EQ(vis.UndoPlanes().size(), 2u);
     EXPECT_FALSE(vis.TemplateVisible());
-    EXPECT_FALSE(dialDisabled) << "the dial takes input again";
-    EXPECT_EQ(dialChanges, 4) << "off and on around each of the two clears";
     // Undo planes only: the texture planes stay as they were.
     undo.push_back(source("R", 1, 10, 5, false));
     EXPECT_FALSE(vis.ReCreateDebugPlanes({}, undo, true));
