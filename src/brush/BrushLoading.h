@@ -249,7 +249,6 @@ public:
     void LoadColorGradient(const TMemIniFile& ini, std::string_view section);
 
     TLoadingChangeEvent OnDepositColorChange;
-    TLoadingChangeEvent OnBaseColorChange;
     std::function<void(float)> OnMasterWetnessChange;   // relayed master-wetness changes
     std::function<void()> OnColorsChanged;              // the brush head tells its tuft surfaces
     std::function<void(float)> OnStrokeProgressHook;    // the brush head's distance records

@@ -324,7 +324,6 @@ bool TStylusHandler::ProcessInput()
         const int buttons = CurrentPacket.Buttons;
         if (OnProcessPacket)
             OnProcessPacket(CurrentTablet6DOF, buttons, IgnoreOrientation(), FEraserMode, FMouseMode, WacomPenID.PenID);
-        if (OnButton) OnButton(buttons);
         if (FLastTablet6DOF.Pressure == 0 && CurrentTablet6DOF.Pressure > 0 && OnPenDown)
             OnPenDown(CurrentTablet6DOF, buttons | 1);
         if (FLastTablet6DOF.Pressure > 0 && CurrentTablet6DOF.Pressure == 0 && OnPenUp)

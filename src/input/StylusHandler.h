@@ -144,7 +144,6 @@ public:
     std::function<float(float)> RemapPressure;
 
     TProcessPacketEvent OnProcessPacket;
-    std::function<void(int button)> OnButton;
     std::function<void(bool mode)> OnEraserModeChange, OnAirBrushModeChange;
     TPenUpDownEvent OnPenDown, OnPenUp;
     std::function<void(const std::string&)> OnLog;

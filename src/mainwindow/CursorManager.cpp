@@ -37,12 +37,7 @@ void TCursorManager::PollResetTimer(double now)
 
 bool TCursorManager::PanViewOrContentState()
 {
-    const bool state = PanKeyPressed || FViewPanIconDown || MoveKeyPressed || RemotePanKeyPressed;
-    if (state != FLastPanState) {
-        FLastPanState = state;
-        if (OnPanLayerStateChange) OnPanLayerStateChange();
-    }
-    return state;
+    return PanKeyPressed || FViewPanIconDown || MoveKeyPressed || RemotePanKeyPressed;
 }
 
 bool TCursorManager::InInteractState()

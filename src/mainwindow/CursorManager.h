@@ -66,7 +66,6 @@ public:
 
     // The canvas takes the cursor (the window applies it).
     std::function<void(TSceneCursorId)> OnSetCursor;
-    std::function<void()> OnPanLayerStateChange;
     // The brush panel's eraser and the colour panel's eye-dropper, asked when Shift is held.
     std::function<bool()> EyeDropperOn, EraserErasing;
     std::function<void()> OnShiftChange;
@@ -87,7 +86,6 @@ private:
     bool FViewZoomIconDown = false, FViewRotateIconDown = false, FViewPanIconDown = false;
     bool FReadyToAcceptSingleAlt = true;
     bool FLastAltPressed = false;
-    bool FLastPanState = false;
     bool FActiveLayerNotVisible = false;
     double FResetTimerStart = -1;
     std::function<double()> FClock;

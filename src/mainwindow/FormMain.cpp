@@ -408,6 +408,14 @@ void TFormMain::CreateSimulationObjects()
         FSession->Engine().Host().OnMasterWetnessChange(wetness.EasyLevel);  // the panels show it
         ResetIdle();
     };
+    // The very-easy wetness level (its slider, a wetness step while ink consumption is on, the
+    // ink running out along the stroke) is the brush's wetness, and a low level paints with dry
+    // streaks: below level 5 the scratchiness rises towards 1 at level 1.
+    FSession->Head().VeryEasyWetness.OnVeryEasyWetnessChange = [this](float level) {
+        if (!FSession) return;
+        FSession->Settings().SetValue(TSettingId::sFrameImageSlider_Feibai_Easy, level < 5 ? 1 - (level - 1) / 5 : 0.0);
+        FSession->Head().BrushLoading->MasterWetness().SetFloatingPointEasyWetness(level);
+    };
     // The lite modes show their one ink in the brush's colour: a new colour recolours the ink.
     auto calligraphyColour = [this](const TBrushLoading& loading) {
         const TVector4f c = loading.DepositColorRGBA();

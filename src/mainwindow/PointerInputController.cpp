@@ -435,10 +435,7 @@ void TPointerInputController::CatchAllPointerUp(TShiftState shift, QPointF pos, 
     if ((shift & ssMiddle) && FMMBDown) {
         const bool click = MiddleReleaseIsClick(pos);
         FMMBDown = false;
-        if (click) {
-            ++FMiddleClicks;
-            if (OnMiddleButtonClick) OnMiddleButtonClick();
-        }
+        if (click) ++FMiddleClicks;
     }
     if (FRotateDrag) FHost.View().SnapToRightAngles(1.0f);
     // After a tilt the pointer goes back to where the drag began, over the brush.

@@ -153,7 +153,6 @@ public:
     // A stroke in progress is taken back, paint and undo step (a gesture took over).
     void CancelStroke();
     int MiddleClicks() const { return FMiddleClicks; }
-    std::function<void()> OnMiddleButtonClick;
 
     // ---- pen samples to the brush
     void OnStylusPacket(const TTablet6DOF& tablet6DOF, int button, bool ignoreOrientation, bool eraserMode,

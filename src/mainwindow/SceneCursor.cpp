@@ -86,12 +86,8 @@ TSCursor::TTrailPoint TSCursor::WalkTrail(glm::vec2 from, float fromPressure, fl
 
 void TSCursor::SetIsDown(bool value)
 {
-    // A press after a release without a move in between is not a new press: WasDown still
-    // holds from the first one (only a position update clears it).
-    const bool wasDownBefore = WasDown;
     WasDown = Pressed;
     Pressed = value;
-    if (value && !wasDownBefore && OnPressedDown) OnPressedDown();
 }
 
 void TSCursor::SetTouchDown(bool value)
@@ -102,9 +98,7 @@ void TSCursor::SetTouchDown(bool value)
 
 void TSCursor::SetPressure(float value)
 {
-    if (value == Pressure) return;
     Pressure = value;
-    if (OnPressureChange) OnPressureChange();
 }
 
 void TSCursor::ResetDownStates()

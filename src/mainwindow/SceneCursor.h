@@ -67,8 +67,6 @@ public:
     glm::vec2 TouchEllipsePos{0.0f}, TouchEllipseSize{0.0f};
     float TouchEllipseRoll = 0;
 
-    std::function<void()> OnPressedDown;
-    std::function<void()> OnPressureChange;
     // The paper point under a canvas position: false when the ray misses.
     std::function<bool(const QPointF& pos, glm::vec2& scenePoint)> Ground;
     std::function<float()> PixelScaling;  // the window's zoom, for the touch ellipse

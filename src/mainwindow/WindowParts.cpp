@@ -34,6 +34,7 @@
 #include "settings/FormSettings.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <filesystem>
 #include <iostream>
@@ -129,6 +130,19 @@ private:
         if (std::filesystem::is_regular_file(presets, ec) && !panel->BrushProfileManager().LoadFromFile(presets))
             ConsoleSayAndStderr("Brush presets not read: " + panel->BrushProfileManager().LastError());
         panel->Init(0);
+        // The panel shows what the brush does, whoever made it so: the pigment adjuster's mode
+        // (its key, a shortcut task, a pen's profile) and how far the stroke's speed thins the
+        // water. (The panel goes with the window, before the painting's brush.)
+        TBrushHead& head = session.Head();
+        head.OnPigmentAdjusterModeChange = [shown = QPointer<TFrBrush>(panel)](TPigmentAdjusterMode mode, bool /*switchedOn*/) {
+            if (shown) shown->PigmentAdjusterModeChanged(mode);
+        };
+        head.Expression.OnSpeedModIndicator = [shown = QPointer<TFrBrush>(panel)](float slowing) {
+            if (shown) shown->SetSpeedModIndicator(slowing);
+        };
+        // The panel's eraser button: the view is drawn again for the brush that now erases
+        // (or paints).
+        panel->OnUserEraserChange = [&window] { window.UpdateAllCache(); };
         window.Tools().ReceiveBrushPanel(std::move(host), *panel, *form);
     }
 

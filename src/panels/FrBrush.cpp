@@ -1101,11 +1101,22 @@ void TFrBrush::ResetFromEraser()
 
 void TFrBrush::UpdatePigmentAdjusterButton(TPigmentAdjusterMode adjustMode)
 {
+    // Also called from within a click on the mode buttons (the brush's change notice): the
+    // click's own guard stays up until it ends.
+    const bool inModeButtons = FInModeButtons;
     FInModeButtons = true;
     FModel.SetChecked(sSpdBtn_Pigment_Amount_Adjuster, adjustMode != TPigmentAdjusterMode::paOff);
-    FInModeButtons = false;
+    FInModeButtons = inModeButtons;
     static const char* const captions[] = {"Adjuster", "Lighten", "Darken"};
     ModeButton(sSpdBtn_Pigment_Amount_Adjuster)->setText(tr(captions[int(FHead.PigmentAdjusterMode())]));
+}
+
+void TFrBrush::PigmentAdjusterModeChanged(TPigmentAdjusterMode mode)
+{
+    UpdatePigmentAdjusterButton(mode);
+    UpdateUIMode();
+    static const char* const hints[] = {"Paint", "Lighten", "Darken"};
+    if (!FHead.Eraser.IsErasing()) FHost.ShowToolSwitchHint(tr(hints[int(mode)]));
 }
 
 void TFrBrush::SprayerRadiusDelta(float delta)

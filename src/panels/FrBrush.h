@@ -154,6 +154,10 @@ public:
     void UpdateModeButtonStatus();
     void UpdateUIMode();
     void UpdatePigmentAdjusterButton(TPigmentAdjusterMode adjustMode);
+    // The brush's pigment adjuster took mode, whoever set it (this panel, a key, a shortcut
+    // task, a pen's profile): the button follows, and the tool-switch hint names the mode unless
+    // the brush erases.
+    void PigmentAdjusterModeChanged(TPigmentAdjusterMode mode);
     void SprayerRadiusDelta(float delta) override;
     // ---- the commands of keys, menus and the heads-up layer
     void StepBrushSize(int step) override;

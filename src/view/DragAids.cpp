@@ -17,7 +17,6 @@ void TUIDragger::Init(float dpiScale)
     FDPIScale = dpiScale;
     FSensitivity = 1;
     Recompute();
-    LockAxis = true;
 }
 
 void TUIDragger::SetDPIScale(float v)
@@ -39,8 +38,6 @@ void TUIDragger::UIOnMouseDown(int x, int y, TUIDraggerID id)
     FID = id;
     FDragPt = {x, y};
     FDragStepX = FDragStepY = 0;
-    FFirstMovement = TDragType::dtNone;
-    FRecordedFirstMovement = false;
 }
 
 void TUIDragger::UIOnMouseDown(int x, int y, unsigned touchID)
@@ -56,23 +53,7 @@ void TUIDragger::UIOnMouseMove(int x, int y, unsigned touchID)
     if (touchID == FTouchID) DragStep(x, y);
 }
 
-void TUIDragger::UIOnMouseUp()
-{
-    FDown = false;
-    FAccDeltaX = FAccDeltaY = 0;
-}
-
-bool TUIDragger::ColorStep(TColorAdjust kind, float delta, float& acc, float step)
-{
-    if (Host.LiteMode && Host.LiteMode()) return false;
-    acc += delta;
-    if (std::abs(acc) < step) return false;
-    const float amount = std::round(acc / step) * step;
-    if (Host.ColorAdjust) Host.ColorAdjust(kind, amount);
-    if (Host.LoadingWindowAdjust) Host.LoadingWindowAdjust(kind, -amount);
-    acc = 0;
-    return true;
-}
+void TUIDragger::UIOnMouseUp() { FDown = false; }
 
 void TUIDragger::DragStep(int x, int y)
 {
@@ -86,31 +67,12 @@ void TUIDragger::DragStep(int x, int y)
     const float dy = float(FDragPt.y - y) / FScaleFactor;
     FDragStepX += dx;
     FDragStepY += dy;
-    auto lockedTo = [this](TDragType t) { return FRecordedFirstMovement && FFirstMovement == t; };
-    auto record = [this](TDragType t) {
-        if (LockAxis && !FRecordedFirstMovement) {
-            FFirstMovement = t;
-            FRecordedFirstMovement = true;
-        }
-    };
-    auto colours = [&](TColorAdjust xKind, float xStep, TColorAdjust yKind, float yStep) {
-        if (!lockedTo(TDragType::dtUpDown) && ColorStep(xKind, dx, FAccDeltaX, xStep)) record(TDragType::dtLeftRight);
-        if (!lockedTo(TDragType::dtLeftRight) && ColorStep(yKind, dy, FAccDeltaY, yStep)) record(TDragType::dtUpDown);
-    };
     switch (FID) {
     case TUIDraggerID::dIDWetness:
         if (!(Host.EasyWetnessLevels && Host.EasyWetnessLevels())) {
             if (Host.AdjustWetness) Host.AdjustWetness(dy);
         } else if (FDragStepY > 0.1f || FDragStepY < -0.1f) {
             if (Host.WetnessStep) Host.WetnessStep(FDragStepY > 0);
-            FDragStepY = 0;
-        }
-        break;
-    case TUIDraggerID::dIDLoading: colours(TColorAdjust::caShift, 0.1f, TColorAdjust::caLightness, 0.05f); break;
-    case TUIDraggerID::dIDLoading2: colours(TColorAdjust::caHue, 0.05f, TColorAdjust::caSaturation, 0.05f); break;
-    case TUIDraggerID::dIDBrushSize:
-        if (FDragStepY > 0.1f || FDragStepY < -0.1f) {
-            if (Host.BrushSizeStep) Host.BrushSizeStep(FDragStepY > 0 ? 1 : -1);
             FDragStepY = 0;
         }
         break;

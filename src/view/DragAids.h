@@ -1,8 +1,7 @@
 #pragma once
 // Interaction helpers of the canvas: the drag adjuster (a drag on a control becomes steps of
-// wetness, brush size or the loaded colour's hue, saturation, lightness and shift, the first
-// movement optionally locking the axis), the tilt-gravity reading of the moisture gizmo, and the
-// geometric drawing aid (a ruler through the view's centre that strokes can be held to).
+// the brush's wetness, or movements handed on), the tilt-gravity reading of the moisture gizmo,
+// and the geometric drawing aid (a ruler through the view's centre that strokes can be held to).
 
 #include "gl/LineRenderer.h"
 
@@ -15,55 +14,43 @@
 
 namespace quillora {
 
-enum class TUIDraggerID { dIDWetness, dIDLoading, dIDLoading2, dIDBrushSize, dIDDragEvent };
-enum class TDragType { dtNone, dtUpDown, dtLeftRight };
-enum class TColorAdjust { caShift, caLightness, caHue, caSaturation };
+enum class TUIDraggerID { dIDWetness, dIDDragEvent };
 
-// What a drag changes.
+// What a wetness drag changes: the brush's wetness.
 struct TUIDragHost {
     std::function<bool()> EasyWetnessLevels;
     std::function<void(float dy)> AdjustWetness;        // continuous
     std::function<void(bool more)> WetnessStep;
-    std::function<void(int step)> BrushSizeStep;        // the size slider by ±1
-    std::function<void(TColorAdjust, float amount)> ColorAdjust;            // the colour panel
-    std::function<void(TColorAdjust, float amount)> LoadingWindowAdjust;    // the loading window (negated)
-    std::function<bool()> LiteMode;
 };
 
+// A drag on a control as steps: dIDWetness wets (up) or dries (down) the brush, in proportion to
+// the movement or a level each tenth of a drag with easy levels; dIDDragEvent hands each movement
+// to OnDoDrag. Movement is measured in pixels / (DPI scale x 150 x sensitivity).
 class TUIDragger {
 public:
     using TUIDraggerEvent = std::function<void(float dx, float dy, float& stepX, float& stepY)>;
     void Init(float dpiScale);
     void SetDPIScale(float v);
     void SetSensitivity(float v);
-    void SetDragType(TDragType t) { FDragType = t; }
-    TDragType DragType() const { return FDragType; }
     void UIOnMouseDown(int x, int y, TUIDraggerID id);
     void UIOnMouseDown(int x, int y, unsigned touchID);
     void UIOnMouseMove(int x, int y);
     void UIOnMouseMove(int x, int y, unsigned touchID);
     void UIOnMouseUp();
     bool IsDown(TUIDraggerID id) const { return FDown && FID == id; }
-    bool LockAxis = true;
     TUIDraggerEvent OnDoDrag;
     TUIDragHost Host;
-    TDragType FirstMovement() const { return FFirstMovement; }
     float DragStepY() const { return FDragStepY; }
 
 private:
     void DragStep(int x, int y);
-    bool ColorStep(TColorAdjust kind, float delta, float& acc, float step);
     void Recompute() { FScaleFactor = FDPIScale * 150 * FSensitivity; }
     bool FDown = false;
     TUIDraggerID FID = TUIDraggerID::dIDWetness;
     glm::ivec2 FDragPt{0};
     float FDragStepX = 0, FDragStepY = 0;
-    float FAccDeltaX = 0, FAccDeltaY = 0;
-    TDragType FDragType = TDragType::dtNone;
     unsigned FTouchID = 0;
     float FScaleFactor = 0;
-    TDragType FFirstMovement = TDragType::dtNone;
-    bool FRecordedFirstMovement = false;
     float FSensitivity = 1;
     float FDPIScale = 0;
 };

@@ -146,14 +146,7 @@ void TTextureVis::AddRows(const std::vector<TTextureVisSource>& rows, std::vecto
 
 void TTextureVis::ClearDebugPlanes(std::vector<TTextureVisPlane>& planes)
 {
-    if (DialTempDisabled) DialTempDisabled(true);
-    struct TEnable {
-        const std::function<void(bool)>& F;
-        ~TEnable()
-        {
-            if (F) F(false);
-        }
-    } enable{DialTempDisabled};
+    // (The dial is polled by the frame on this thread: no dial input comes while this runs.)
     planes.clear();
 }
 

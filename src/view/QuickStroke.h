@@ -140,8 +140,6 @@ public:
     const std::vector<TTextureVisPlane>& UndoPlanes() const { return FUndoPlanes; }
     // Shown while a rebuild runs (hidden again also when it fails).
     bool TemplateVisible() const { return FTemplateVisible; }
-    // The rotary dial's input rests while planes are freed.
-    std::function<void(bool disabled)> DialTempDisabled;
     // Draws every plane as a picture of its texture with its two names under it: plane (0, 0)'s
     // slot has its top left at originPx, a slot is slotPx wide and high (pixels of the bound
     // view, viewProjection from THUDQuadRenderer::PixelProjection).

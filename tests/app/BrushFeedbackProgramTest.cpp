@@ -1,23 +1,29 @@
 // What the assembled program shows of the brush and takes into it, as a painter meets it: the
 // loading indicator beside the brush shows the paint the brush carries and its water; the
-// colour panel's eye dropper samples the reference picture and the background as its page says.
+// colour panel's eye dropper samples the reference picture and the background as its page says;
+// the brush panel and the hint beside the brush follow the brush's modes, its slowing by speed,
+// its very-easy wetness level and its eraser.
 #include "ProgramFixture.h"
 
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
 #include "brush/EyeDropper.h"
 #include "engine/support/SimSupport.h"
+#include "panels/FrBrush.h"
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/FrColors.h"
 #include "panels/refimage/UIRefImage.h"
 #include "view/HUDScene.h"
+#include "view/ScreenCache.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointingDevice>
+#include <QProgressBar>
 #include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
@@ -195,6 +201,120 @@ TEST_F(BrushFeedback, TheDropperSamplesTheReferenceAndTheBackgroundAsItsPageSays
     EXPECT_TRUE(Near(c, 1, 1, 1)) << "above the background: " << Shown(c);
     c = DropperAt({-paper.x / 4, 0.0f});
     EXPECT_TRUE(Near(c, 0, 1, 0)) << Shown(c);
+}
+
+TEST_F(BrushFeedback, TheBrushPanelAndTheHintFollowTheBrush)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFormMain& w = Window();
+    ASSERT_TRUE(WaitUntil([&] { return w.Tools().BrushPanel() != nullptr; }, 20000));
+    TFrBrush& panel = *w.Tools().BrushPanel();
+    TSettingsModel& m = Session().Settings();
+    TBrushLoading& loading = *Head().BrushLoading;
+    const std::string& hint = w.HUD().Scene().GLBrushLabel().Text;
+    TGLSceneViewer* canvas = w.Canvas();
+    const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
+    QMouseEvent over(QEvent::MouseMove, middle, canvas->mapToGlobal(middle), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &over);
+
+    // "G" steps the pigment adjuster: the hint beside the brush names the mode, and the panel's
+    // button is down with the mode's caption while it adjusts.
+    QToolButton* adjuster = panel.ModeButton(TSettingId::sSpdBtn_Pigment_Amount_Adjuster);
+    ASSERT_TRUE(adjuster);
+    const struct {
+        TPigmentAdjusterMode Mode;
+        const char* Hint;
+        const char* Caption;
+    } steps[] = {{TPigmentAdjusterMode::paLighten, "Lighten", "Lighten"},
+                 {TPigmentAdjusterMode::paDarken, "Darken", "Darken"},
+                 {TPigmentAdjusterMode::paOff, "Paint", "Adjuster"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Hint);
+        PressKey(Qt::Key_G);
+        EXPECT_EQ(Head().PigmentAdjusterMode(), step.Mode);
+        EXPECT_EQ(hint, step.Hint);
+        EXPECT_EQ(adjuster->isChecked(), step.Mode != TPigmentAdjusterMode::paOff);
+        EXPECT_EQ(adjuster->text().toStdString(), step.Caption);
+    }
+
+    // The panel's eraser button, pressed and released while the view is at rest: the view is
+    // drawn again each time, for the brush that now erases and then paints.
+    QToolButton* eraser = panel.ModeButton(TSettingId::sSpeedButton_Eraser);
+    ASSERT_TRUE(eraser && w.ScreenCaching());
+    auto stale = [&] { return w.ScreenCaching()->BotStackDirty() || w.ScreenCaching()->TopStackDirty(); };
+    for (bool erasing : {true, false}) {
+        SCOPED_TRACE(erasing ? "eraser down" : "eraser up");
+        ASSERT_TRUE(WaitUntil([&] { return !stale(); }, 10000)) << "the view does not come to rest";
+        eraser->click();  // (no event runs between the click and the look)
+        ASSERT_EQ(Head().Eraser.IsErasing(), erasing);
+        EXPECT_TRUE(stale()) << "the view was left as it was";
+    }
+
+    // With wetness modulated by speed, the panel's indicator shows how far the stroke's speed
+    // thinned the water.
+    QProgressBar* slowing = panel.findChild<QProgressBar*>("ProgressBar_SpeedMod");
+    ASSERT_TRUE(slowing);
+    slowing->setValue(0);
+    int most = 0;
+    QObject::connect(slowing, &QProgressBar::valueChanged, slowing, [&most](int v) { most = std::max(most, v); });
+    m.SetValue(TSettingId::sFrameSlider_WetnessMod_via_Speed, 1.0);
+    ASSERT_NO_FATAL_FAILURE(MouseStroke());
+    EXPECT_GT(most, 0) << "the indicator stayed at " << slowing->value();
+    m.SetValue(TSettingId::sFrameSlider_WetnessMod_via_Speed, 0.0);
+
+    // The very-easy wetness level is the brush's wetness; below level 5 the brush paints with
+    // dry streaks, the more the lower the level.
+    const struct {
+        float Level;
+        float Wetness;  // the level's share of water
+        double Scratchiness;
+    } levels[] = {{3, 0.04f, 0.6}, {1, 0.01f, 1.0}, {8, 0.15f, 0.0}, {4.5f, 0.07f, 0.3}};
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.Level);
+        m.SetValue(TSettingId::sFrameSlider_VeryEasyWetness, level.Level);
+        EXPECT_NEAR(loading.MasterWetness().Value, level.Wetness, 1e-4f);
+        EXPECT_NEAR(m.Value(TSettingId::sFrameImageSlider_Feibai_Easy), level.Scratchiness, 1e-3);
+    }
+    // With ink consumption on, "more water" steps the level, and the ink runs out along a stroke.
+    m.SetChecked(TSettingId::sCheckBox_Consumption, true);
+    m.SetValue(TSettingId::sFrameSlider_VeryEasyWetness, 10);
+    ASSERT_NEAR(loading.MasterWetness().Value, 0.40f, 1e-4f);
+    PressKey(Qt::Key_W);  // more water
+    EXPECT_NEAR(loading.MasterWetness().Value, 0.65f, 1e-4f) << "the step did not reach the brush";
+    const float full = loading.MasterWetness().Value;
+    ASSERT_NO_FATAL_FAILURE(MouseStroke());
+    EXPECT_LT(loading.MasterWetness().Value, full * 0.9f) << "the brush kept all its ink";
+    m.SetChecked(TSettingId::sCheckBox_Consumption, false);
+
+    // Dragged up, the colour panel's wetness number wets the brush, dragged down it dries it:
+    // with easy levels a level each tenth of a drag (60 px are three at this screen's scale),
+    // without them in proportion to the movement.
+    ASSERT_TRUE(w.Tools().ColorPanel());
+    QLabel* number = w.Tools().ColorPanel()->findChild<QLabel*>("Label_MasterWetness");
+    ASSERT_TRUE(number);
+    auto drag = [&](int pixels) {
+        const QPoint from = number->rect().center();
+        auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(at), QPointF(number->mapToGlobal(at)), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(number, &e);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int k = 1; k <= 6; ++k) send(QEvent::MouseMove, from - QPoint(0, pixels * k / 6), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from - QPoint(0, pixels), Qt::LeftButton, Qt::NoButton);
+    };
+    ASSERT_FLOAT_EQ(float(number->logicalDpiY()) / 96.0f, 1.0f) << "the steps below are for this screen's scale";
+    m.SetChecked(TSettingId::sCheckBox_Brush_Easy_Wetness_Levels, true);
+    loading.MasterWetness().SetEasyLevel(6);
+    drag(60);
+    EXPECT_EQ(loading.MasterWetness().EasyLevel, 9) << "dragged up";
+    drag(-60);
+    EXPECT_EQ(loading.MasterWetness().EasyLevel, 6) << "dragged down";
+    m.SetChecked(TSettingId::sCheckBox_Brush_Easy_Wetness_Levels, false);
+    loading.MasterWetness().SetValue(0.5f);
+    drag(60);  // 0.4 of a drag: 0.4 x 0.525 more water
+    EXPECT_NEAR(loading.MasterWetness().Value, 0.71f, 0.01f) << "dragged up";
+    drag(-120);
+    EXPECT_NEAR(loading.MasterWetness().Value, 0.29f, 0.01f) << "dragged down";
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
+#include "panels/FrBrush.h"
+#include "view/HUDScene.h"
 #include "engine/undo/UndoManager.h"
 #include "panels/colors/FrColors.h"
 #include "params/SettingsModel.h"
@@ -26,6 +28,7 @@
 #include <QSlider>
 
 #include <functional>
+#include <map>
 
 namespace quillora::test {
 namespace {
@@ -223,6 +226,19 @@ protected:
             {saSaturationDec, TSeen::Changes, [&] { return double(colors->Loading().AdjustmentSaturation.Value()); }, none},
         };
         ASSERT_EQ(rows.size(), std::size_t(ShortcutAssignmentCount)) << "a task has no row";
+        // What else shows a task's change, checked once it fired: the brush panel's adjuster
+        // button and the hint beside the brush follow the adjuster whoever stepped it.
+        auto adjusterShown = [&] {
+            static const char* const hints[] = {"Paint", "Lighten", "Darken"};
+            static const char* const captions[] = {"Adjuster", "Lighten", "Darken"};
+            const TPigmentAdjusterMode mode = head.PigmentAdjusterMode();
+            QToolButton* button = w.Tools().BrushPanel()->ModeButton(TSettingId::sSpdBtn_Pigment_Amount_Adjuster);
+            EXPECT_EQ(button->isChecked(), mode != TPigmentAdjusterMode::paOff) << "the brush panel's button";
+            EXPECT_EQ(button->text().toStdString(), captions[int(mode)]) << "the brush panel's button";
+            EXPECT_EQ(w.HUD().Scene().GLBrushLabel().Text, hints[int(mode)]) << "the hint beside the brush";
+        };
+        const std::map<TShortcutAssigment, std::function<void()>> shownAlso = {
+            {saPigmentAdj, adjusterShown}, {saPigmentInc, adjusterShown}, {saPigmentDec, adjusterShown}};
 
         for (std::size_t i = first; i < last; ++i) {
             const TTaskRow& row = rows[i];
@@ -250,6 +266,7 @@ protected:
             case TSeen::Changes:
                 EXPECT_TRUE(WaitUntil([&] { return row.Probe() != before; }, 10000))
                     << "the task left its target at " << before << "; the window said: " << LastLogLines(6);
+                if (auto also = shownAlso.find(row.Task); also != shownAlso.end()) also->second();
                 break;
             case TSeen::Held:
                 EXPECT_EQ(before, 0.0);

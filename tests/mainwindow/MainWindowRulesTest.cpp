@@ -135,21 +135,6 @@ TEST_F(PaperInView, DraggedOutIsOutsideTouchingTheInsetBorderIsInside)
 
 // ---- the scene cursor
 
-TEST(SceneCursor, APressAfterAReleaseWithoutMovingIsNoNewPress)
-{
-    TSCursor c;
-    int presses = 0;
-    c.OnPressedDown = [&] { ++presses; };
-    c.SetIsDown(true);
-    c.SetIsDown(false);
-    c.SetIsDown(true);
-    EXPECT_EQ(presses, 1);
-    c.SetIsDown(false);
-    c.Update({3, 4});
-    c.SetIsDown(true);
-    EXPECT_EQ(presses, 2);
-}
-
 TEST(SceneCursor, JustPressedFollowsTouchWhateverWasDownSays)
 {
     TSCursor c;
@@ -182,17 +167,6 @@ TEST(SceneCursor, UpdateReportsMovementAndKeepsThePointOnAMiss)
     EXPECT_FALSE(c.Hit);
     EXPECT_EQ(c.Point, glm::vec2(3, 4));
     EXPECT_EQ(c.Pos, QPointF(900, 900));
-}
-
-TEST(SceneCursor, TheSamePressureTwiceNotifiesOnce)
-{
-    TSCursor c;
-    int changes = 0;
-    c.OnPressureChange = [&] { ++changes; };
-    c.SetPressure(0.5f);
-    c.SetPressure(0.5f);
-    c.SetPressure(0.25f);
-    EXPECT_EQ(changes, 2);
 }
 
 // The underlay a snap-down paints into: the paint map times the scale, lowered only as far as

@@ -33,12 +33,10 @@ namespace fs = std::filesystem;
 
 struct THUDRig : TPanelRig {
     std::unique_ptr<TFormHUDColorPicker> Picker;
-    int Closed = 0;
     explicit THUDRig()
     {
         Make();
         Picker = std::make_unique<TFormHUDColorPicker>(*Panel);
-        Picker->OnClose = [this] { ++Closed; };
     }
     ~THUDRig() { Picker.reset(); }
     // Holds the picker's area at (sat, light) 0..1 with the pen for some frames.
@@ -123,7 +121,6 @@ TEST_P(HUDColorPickerClose, PopupClosesOnLeaveToolWindowStays)
         break;
     }
     EXPECT_EQ(!p.isVisible(), c.Closes);
-    EXPECT_EQ(r.Closed, c.Closes ? 1 : 0) << "closing tells the toggle button";
 }
 INSTANTIATE_TEST_SUITE_P(Cases, HUDColorPickerClose, ::testing::ValuesIn(CloseCases),
                          [](const auto& info) { return std::string(info.param.Name); });

@@ -3051,6 +3051,13 @@ TEST_F(SettingsWindow, TheViewAndWindowButtonsRunTheirActions)
     QTest::mouseClick(picker, Qt::LeftButton);
     EXPECT_FALSE(FormHUDColorPicker()->isVisible());
     EXPECT_FALSE(Model().Checked(TSettingId::sSpdBtn_PopupColorPicker));
+    // Closed on its own caption bar, the picker releases the toggle too.
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_TRUE(FormHUDColorPicker()->isVisible());
+    QTest::mouseClick(FormHUDColorPicker()->CloseButton(), Qt::LeftButton);
+    EXPECT_FALSE(FormHUDColorPicker()->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return !picker->isChecked(); })) << "the toggle stayed down";
+    EXPECT_FALSE(Model().Checked(TSettingId::sSpdBtn_PopupColorPicker));
     // "Settling Timer" shows the settling timer's window and hides it again; the brush panel's
     // button of the same name follows.
     auto* settle = Settings->Section("scExPanel_Windows")->findChild<QToolButton*>("Button_Toggle_HUDSettlePaintTimer");

@@ -563,46 +563,26 @@ TEST(UIDragger, EasyWetnessLevelEvery15PixelsAtDPI1)
     EXPECT_EQ(levels.back(), 1) << "a drag down removes one";
 }
 
-TEST(UIDragger, FirstMovementLocksTheAxis)
+TEST(UIDragger, ContinuousWetnessAndMisuse)
 {
+    // Without easy levels the wetness follows every movement, up wetter and down drier.
     TUIDragger d;
-    d.Init(1.0f);
-    std::vector<std::pair<TColorAdjust, float>> panel, window;
-    d.Host.ColorAdjust = [&](TColorAdjust k, float a) { panel.emplace_back(k, a); };
-    d.Host.LoadingWindowAdjust = [&](TColorAdjust k, float a) { window.emplace_back(k, a); };
-    d.UIOnMouseDown(100, 100, TUIDraggerID::dIDLoading);
-    d.UIOnMouseMove(100, 92);  // up 8 px: 0.053, a lightness step
-    ASSERT_EQ(panel.size(), 1u);
-    EXPECT_EQ(panel[0].first, TColorAdjust::caLightness);
-    EXPECT_NEAR(panel[0].second, 0.05f, 1e-6);
-    EXPECT_NEAR(window[0].second, -0.05f, 1e-6);
-    EXPECT_EQ(d.FirstMovement(), TDragType::dtUpDown);
-    d.UIOnMouseMove(40, 92);  // 60 px sideways: would be 0.4 of shift
-    EXPECT_EQ(panel.size(), 1u) << "sideways ignored for the rest of the drag";
+    d.Init(2.0f);  // 300 px make one unit of drag
+    std::vector<float> moves;
+    d.Host.EasyWetnessLevels = [] { return false; };
+    d.Host.AdjustWetness = [&](float dy) { moves.push_back(dy); };
+    d.Host.WetnessStep = [&](bool) { ADD_FAILURE() << "a level step without easy levels"; };
+    d.UIOnMouseDown(0, 600, TUIDraggerID::dIDWetness);
+    d.UIOnMouseMove(0, 570);
+    d.UIOnMouseMove(0, 630);
     d.UIOnMouseUp();
-    d.UIOnMouseDown(100, 100, TUIDraggerID::dIDLoading);
-    d.UIOnMouseMove(40, 100);
-    ASSERT_EQ(panel.size(), 2u) << "a new drag starts unlocked";
-    EXPECT_EQ(panel[1].first, TColorAdjust::caShift);
-    EXPECT_NEAR(panel[1].second, 0.4f, 1e-6);
-}
-
-TEST(UIDragger, LiteModeAndMisuse)
-{
-    TUIDragger d;
-    d.Init(1.0f);
-    int adjustments = 0;
-    d.Host.LiteMode = [] { return true; };
-    d.Host.ColorAdjust = [&](TColorAdjust, float) { ++adjustments; };
-    for (TUIDraggerID id : {TUIDraggerID::dIDLoading, TUIDraggerID::dIDLoading2}) {
-        d.UIOnMouseDown(0, 0, id);
-        d.UIOnMouseMove(-300, 300);
-        d.UIOnMouseUp();
-    }
-    EXPECT_EQ(adjustments, 0) << "nothing in lite mode";
+    d.UIOnMouseMove(0, 0);
+    ASSERT_EQ(moves.size(), 2u) << "a move after the release counted";
+    EXPECT_NEAR(moves[0], 0.1f, 1e-6);
+    EXPECT_NEAR(moves[1], -0.2f, 1e-6);
     EXPECT_THROW(d.SetDPIScale(0), std::invalid_argument);
     TUIDragger never;
-    never.UIOnMouseDown(0, 0, TUIDraggerID::dIDBrushSize);
+    never.UIOnMouseDown(0, 0, TUIDraggerID::dIDWetness);
     EXPECT_THROW(never.UIOnMouseMove(0, 20), std::logic_error) << "Call Init()";
 }
 
@@ -694,12 +674,6 @@ TEST(TextureVis, RebuildStacksRowsAndRenewsOnlyWhatIsAsked)
         return s;
     };
     TTextureVis vis;
-    int dialChanges = 0;
-    bool dialDisabled = false;
-    vis.DialTempDisabled = [&](bool disabled) {
-        ++dialChanges;
-        dialDisabled = disabled;
-    };
     const std::vector<TTextureVisSource> rows{source("A", 3, 0, 0, false), source("B", 2, 0, 0, true),
                                               source("C", 1, 1, -3, false)};
     std::vector<TTextureVisSource> undo{source("U", 2, 1, 5, false)};
@@ -711,8 +685,6 @@ TEST(TextureVis, RebuildStacksRowsAndRenewsOnlyWhatIsAsked)
     EXPECT_FLOAT_EQ(vis.Planes()[5].Y, -3.0f);
     EXPECT_EQ(vis.UndoPlanes().size(), 2u);
     EXPECT_FALSE(vis.TemplateVisible());
-    EXPECT_FALSE(dialDisabled) << "the dial takes input again";
-    EXPECT_EQ(dialChanges, 4) << "off and on around each of the two clears";
     // Undo planes only: the texture planes stay as they were.
     undo.push_back(source("R", 1, 10, 5, false));
     EXPECT_FALSE(vis.ReCreateDebugPlanes({}, undo, true));

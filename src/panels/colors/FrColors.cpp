@@ -125,6 +125,30 @@ TFrColors::~TFrColors()
     if (FLoadingWindow) delete FLoadingWindow->window();
     FModel.Unsubscribe(FModelToken);
     FBaseBar->Attach(nullptr);
+    FLabelWetness->removeEventFilter(this);
+}
+
+bool TFrColors::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == FLabelWetness) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            const QPoint at = m->globalPosition().toPoint();
+            if (e->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton)
+                FWetnessDragger.UIOnMouseDown(at.x(), at.y(), TUIDraggerID::dIDWetness);
+            else if (e->type() == QEvent::MouseMove)
+                FWetnessDragger.UIOnMouseMove(at.x(), at.y());
+            else if (e->type() == QEvent::MouseButtonRelease && m->button() == Qt::LeftButton)
+                FWetnessDragger.UIOnMouseUp();
+            return true;
+        }
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 // ---- layout ------------------------------------------------------------------------------------
@@ -410,6 +434,17 @@ void TFrColors::BuildUI()
     wrow->addWidget(FLabelWetness, 1);
     wrow->addWidget(water);
     column->addWidget(wet);
+    // Dragged up or down, the wetness number wets or dries the brush: in proportion to the
+    // movement, or a level each tenth of a drag while the brush uses easy levels.
+    FWetnessDragger.Init(float(logicalDpiY()) / 96.0f);
+    FWetnessDragger.Host.EasyWetnessLevels = [this] { return FLoading.EasyWetnessLevels(); };
+    FWetnessDragger.Host.AdjustWetness = [this](float dy) { FLoading.UserAdjustWetness(dy, 1, 1); };
+    FWetnessDragger.Host.WetnessStep = [this](bool more) {
+        if (more) FLoading.UserWetnessAddOneStep();
+        else FLoading.UserWetnessMinusOneStep();
+    };
+    FLabelWetness->setCursor(Qt::SizeVerCursor);
+    FLabelWetness->installEventFilter(this);
     QObject::connect(towel, &QToolButton::pressed, this, [this] {
         FLastMasterMoisture = FLoading.MasterWetness().Value;
         FLoading.MasterWetness().StartAdjust();

@@ -20,6 +20,7 @@
 #include "panels/colors/PanSet.h"
 #include "foundation/ui/FormDockable.h"
 #include "params/ProfileSet.h"
+#include "view/DragAids.h"
 
 class QLabel;
 class QMenu;
@@ -73,6 +74,7 @@ public:
     // host: the window around the panel (not owned; required).
     TFrColors(TSettingsModel& model, TBrushLoading& loading, TColorPanelHost* host, QWidget* parent = nullptr);
     ~TFrColors() override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     // One-time set-up: binds the loading bars, applies the ticked "Max Pan Count", reads the
     // preset sets (a refused file or profile is reported and changes nothing). casual may be
@@ -291,6 +293,8 @@ private:
     bool FTowelDown = false, FWaterDown = false;
     float FLastMasterMoisture = 0;
     double FDragSensitivity = 1;
+    // A drag up or down on the wetness number wets or dries the brush.
+    TUIDragger FWetnessDragger;
 };
 
 // The panel's own dockable window, "Paint Load": it shows the panel and, at its first show, runs

@@ -174,7 +174,6 @@ void TFormHUDColorPicker::hideEvent(QHideEvent* e)
     FTimerClose->stop();
     if (FPickerMouseDown) PickerReleased();
     SaveStorage();
-    if (OnClose) OnClose();
 }
 
 void TFormHUDColorPicker::DoOnLeave(bool closeWithDelay)

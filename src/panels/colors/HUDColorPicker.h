@@ -7,7 +7,6 @@
 
 #include <QPoint>
 #include <QWidget>
-#include <functional>
 
 #include "foundation/Colors.h"
 
@@ -53,9 +52,6 @@ public:
     // The ticks of the options menu, and the place of the tool window, are kept in store
     // (may be null); they are read here and written when the picker closes.
     void SetStorage(TMemIniFile* store);
-
-    // Fired when the picker closes (the settings window's toggle button is released then).
-    std::function<void()> OnClose;
 
     TSLHColorPicker* SLHColorPicker() const { return FPicker; }
     TFormColorLoadingUI* FormColorLoadingUI() const { return FLoadingUI; }
