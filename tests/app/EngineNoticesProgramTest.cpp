@@ -5,6 +5,7 @@
 #include "ProgramFixture.h"
 
 #include "engine/support/AutoSettler.h"
+#include "foundation/Finally.h"
 #include "engine/support/SimSupport.h"
 #include "mainwindow/PictureAidsController.h"
 #include "mainwindow/ScreenHint.h"
@@ -54,6 +55,14 @@ TEST_F(EngineNotices, AConversionShowsTheBusyCursorAndItsHint)
 {
     StartProgram();
     ASSERT_NE(SettingsWindow(), nullptr);
+    // The conversions are the Debug page's buttons, which the developer level shows.
+    TFormSettings& settings = *SettingsWindow();
+    settings.SetDevModeEnabled(true);
+    settings.SetUserLevel(3);
+    const TFinally normalLevel{[&settings] {
+        settings.SetUserLevel(0);
+        settings.SetDevModeEnabled(false);
+    }};
     for (const TConversionCase& c : ConversionCases) {
         SCOPED_TRACE(c.Name);
         auto* button = SettingsWindow()->findChild<QPushButton*>(c.Button);

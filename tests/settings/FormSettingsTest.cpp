@@ -2405,6 +2405,11 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
     Settings->SetDevModeEnabled(true);
     Settings->SetUserLevel(3);
     Settings->SetActiveTab(mtDebug);
+    // A very-easy wetness an earlier test set (and set back to the factory's level 1) leaves the
+    // brush at its driest and fully scratchy: the strokes here start from a middle level.
+    const double veryEasy = Model().Value(TSettingId::sFrameSlider_VeryEasyWetness);
+    Model().SetValue(TSettingId::sFrameSlider_VeryEasyWetness, 6);
+    const TFinally veryEasyBack{[&] { Model().SetValue(TSettingId::sFrameSlider_VeryEasyWetness, veryEasy); }};
     TPaintingSession& s = *Form->Session();
     const glm::vec2 paper = s.Sim().PaperSize();
     const auto frames = [&] { ASSERT_TRUE(test::RunFrames(*Form, 3, false)); };
