@@ -69,6 +69,7 @@
 #include <filesystem>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 namespace quillora {
 
@@ -531,7 +532,50 @@ void TFormMain::KeepEasyWetnessLevel()
     FSettingsObservers.push_back(m.Subscribe([this, &m](TSettingId id, double) {
         if (id == TSettingId::sFormSettings_FrColorButton_PaperBaseColor) SetGLSceneBackgroundColor(TColor(m.IntValue(id)));
     }));
+    UpdatePixelZoomLevel(m.ItemIndex(TSettingId::sComboBox_HQ_Mode));
+    FSettingsObservers.push_back(m.Subscribe([this, &m](TSettingId id, double) {
+        if (id == TSettingId::sComboBox_HQ_Mode) UpdatePixelZoomLevel(m.ItemIndex(id));
+    }));
     FLife.PaintingReady();
+}
+
+void TFormMain::UpdatePixelZoomLevel(int userHQMode)
+{
+    FPixelZoomLevel = FCamera.PixelScale();
+    // A quality the painter picks shows at once, over the whole picture.
+    if (userHQMode != FRenderingHighQualityMode) FRenderingQualityPicked = true;
+    FRenderingHighQualityMode = userHQMode;
+    if (userHQMode == 0) FZoomLevelShouldUseHQ = FPixelZoomLevel > 1.5f * DPIScale();
+    RepaintCanvas();
+}
+
+float TFormMain::GetRenderingHighQualityMode() const
+{
+    switch (FRenderingHighQualityMode) {
+    case 0: {
+        const bool viewBusy = FStroking || FPointer.ViewBeingChanged() || FAids.UserPanningOrManipulationPage();
+        return FZoomLevelShouldUseHQ || !viewBusy ? 1.0f : 0.0f;
+    }
+    case 1: return 1.0f;
+    case 2: return 0.5f;
+    default: return 0.0f;
+    }
+}
+
+void TFormMain::ApplyRenderingQuality()
+{
+    if (!FSession) return;
+    // The zoom may have changed since the last frame.
+    if (FRenderingHighQualityMode == 0) FZoomLevelShouldUseHQ = FCamera.PixelScale() > 1.5f * DPIScale();
+    TPaintDisplay& display = FSession->Display();
+    const float quality = GetRenderingHighQualityMode();
+    const bool picked = std::exchange(FRenderingQualityPicked, false);
+    if (quality == display.RenderingQuality && !picked) return;
+    // A coarser quality draws what changes from now on (a stroke, a new view); a finer one, or
+    // one the painter picked, draws everything anew.
+    const bool redraw = picked || quality > display.RenderingQuality;
+    display.RenderingQuality = quality;
+    if (redraw) UpdateAllCache();
 }
 
 void TFormMain::SetGLSceneBackgroundColor(TColor color)
@@ -961,6 +1005,7 @@ void TFormMain::CreateCanvasView()
     FCacheFrameClock.start();
     FrameSteps.push_back([this] {
         if (!FViewCaches) return;
+        ApplyRenderingQuality();
         const double now = double(FCacheFrameClock.nsecsElapsed()) * 1e-9;
         FViewCaches->ScreenCaching->Progress(now - FCacheFrameTime, now);
         FCacheFrameTime = now;

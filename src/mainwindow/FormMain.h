@@ -151,6 +151,13 @@ public:
     void SetGLSceneBackgroundColor(TColor color);
     glm::vec4 SceneBackgroundColor() const { return FSceneBackground; }
     static constexpr glm::vec4 WorkspaceColor{0.25f, 0.25f, 0.27f, 1.0f};
+    // The painter's rendering quality ("Rendering Quality": 0 automatic, 1 high, 2 mid, 3 low)
+    // at the current zoom. Automatic draws high where a paint texel covers more than 1.5 times
+    // the screen's scale in pixels, or while nothing strokes, zooms, turns or pans; low otherwise.
+    void UpdatePixelZoomLevel(int userHQMode);
+    int UserHQMode() const { return FRenderingHighQualityMode; }
+    // What the paint programs draw at now: 1 high, 0.5 mid, 0 low.
+    float GetRenderingHighQualityMode() const;
     // The painting could not be made (the fatal error): the program cannot go on. Without a
     // handler the reason is shown in an error box.
     std::function<void(const std::string& reason)> OnFatalError;
@@ -286,6 +293,12 @@ private:
     void ResetGestureRotation() override;
     void RepaintCanvas() override;
     bool FStroking = false;
+    int FRenderingHighQualityMode = 2;
+    float FPixelZoomLevel = 1.0f;
+    bool FZoomLevelShouldUseHQ = false;
+    bool FRenderingQualityPicked = false;
+    // The paint programs take the quality of the moment; a finer one draws the caches anew.
+    void ApplyRenderingQuality();
 
     // ---- start-up and shutdown
 public:

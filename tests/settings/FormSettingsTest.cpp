@@ -1716,6 +1716,94 @@ TEST_F(SettingsWindow, TheJustActiveBoxShowsTheActiveLayersCacheAlone)
     EXPECT_TRUE(WaitUntil([&] { return s.Layers().Count() == layers; }));
 }
 
+// "Rendering Quality": high and mid draw the paint and its rim finely, low coarsely (one read for
+// the paint, four around it); a picked quality shows over the whole canvas at once. "Auto Switch"
+// draws coarse while a stroke paints and fine once it has ended, and fine all along where a paint
+// texel covers more than one and a half screen pixels.
+TEST_F(SettingsWindow, TheRenderingQualityDrawsTheStrokesEdgeFineOrCoarse)
+{
+    ShowWindow();
+    TPaintingSession& s = *Form->Session();
+    auto* list = Settings->findChild<QComboBox*>("ComboBox_HQ_Mode");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->currentText(), "Mid");
+    const int kept = list->currentIndex();
+    const int wetness = Model().IntValue(TSettingId::sEasyWetnessLevel);
+    Model().SetValue(TSettingId::sEasyWetnessLevel, 12);  // a wet brush: a dark stroke with a rim
+    const TFinally back{[&] {
+        Model().SetChecked(TSettingId::sCheckBox_singleFrameProgress, false);
+        Form->View().ResetView(0);
+        list->setCurrentIndex(kept);
+        Model().SetValue(TSettingId::sEasyWetnessLevel, wetness);
+    }};
+    const glm::vec2 paper = s.Sim().PaperSize();
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    Settings->hide();  // the canvas shows whole
+    ASSERT_NO_FATAL_FAILURE(test::BunchedMouseStrokeOnCanvas(*Form, {-0.3f * paper.x, 0.0f}, {0.3f * paper.x, 0.0f}, 16, 1));
+    ASSERT_TRUE(WaitUntil([&] { return Form->CanUndoRedoNow(); }));
+    // The wet paint holds still while the qualities are compared (no simulation step without
+    // Space), and the pointer, with the brush and the dot cursor, rests away from the stroke.
+    Model().SetChecked(TSettingId::sCheckBox_singleFrameProgress, true);
+    QTest::mouseMove(Form->Canvas(), Form->GetCursorPosFromScenePos({0.4f * paper.x, -0.4f * paper.y}).toPoint());
+    const auto pick = [&](const char* item) {
+        ShowRow(TSettingId::sComboBox_HQ_Mode);
+        list->setCurrentIndex(list->findText(item));  // as picked
+        Settings->hide();
+        EXPECT_TRUE(test::RunFrames(*Form, 3, false));
+        return Form->Canvas()->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage high = pick("High");
+    const QImage mid = pick("Mid");
+    EXPECT_FLOAT_EQ(s.Display().RenderingQuality, 0.5f);
+    const QImage low = pick("Low");
+    EXPECT_FLOAT_EQ(s.Display().RenderingQuality, 0.0f);
+    ASSERT_EQ(high.size(), low.size());
+    // Pixels that differ from the high picture in the band of rows around the stroke, and in a
+    // band of bare paper below it.
+    const double dpr = Form->Canvas()->devicePixelRatioF();
+    const int strokeRow = int(Form->GetCursorPosFromScenePos({0.0f, 0.0f}).y() * dpr);
+    const int farRow = int(Form->GetCursorPosFromScenePos({0.0f, 0.3f * paper.y}).y() * dpr);
+    const auto differing = [&](const QImage& image, int row) {
+        int n = 0;
+        for (int y = std::max(0, row - 40); y < std::min(high.height(), row + 40); ++y)
+            for (int x = 0; x < high.width(); ++x) n += high.pixel(x, y) != image.pixel(x, y);
+        return n;
+    };
+    EXPECT_EQ(differing(mid, strokeRow), 0) << "mid draws as finely as high";
+    EXPECT_GT(differing(low, strokeRow), 50) << "low draws the stroke as high does";
+    EXPECT_EQ(differing(low, farRow), 0) << "low changed the bare paper";
+    EXPECT_EQ(differing(pick("High"), strokeRow), 0) << "back to high, the canvas is drawn finely again";
+
+    // Automatic: coarse while a stroke paints, fine again once it has ended; zoomed in, fine.
+    Model().SetChecked(TSettingId::sCheckBox_singleFrameProgress, false);
+    Form->View().SetPixelScale(1.0f);
+    pick("Auto Switch");
+    EXPECT_TRUE(WaitUntil([&] { return s.Display().RenderingQuality == 1.0f; })) << "fine at rest";
+    const auto qualityWhilePainting = [&] {
+        TGLSceneViewer* canvas = Form->Canvas();
+        const QPointF a = Form->GetCursorPosFromScenePos({-0.2f * paper.x, 0.1f * paper.y});
+        const QPointF b = Form->GetCursorPosFromScenePos({0.2f * paper.x, 0.1f * paper.y});
+        const auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, p, canvas->mapToGlobal(p), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &e);
+        };
+        send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+        Form->AdvanceSimAndVisual();
+        send(QEvent::MouseMove, (a + b) / 2, Qt::NoButton, Qt::LeftButton);
+        Form->AdvanceSimAndVisual();
+        EXPECT_TRUE(Form->Stroking());
+        const float painting = s.Display().RenderingQuality;
+        send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+        EXPECT_TRUE(WaitUntil([&] { return !Form->Stroking(); }));
+        EXPECT_TRUE(test::RunFrames(*Form, 3, false));
+        return painting;
+    };
+    EXPECT_FLOAT_EQ(qualityWhilePainting(), 0.0f) << "coarse while the stroke paints";
+    EXPECT_TRUE(WaitUntil([&] { return s.Display().RenderingQuality == 1.0f; })) << "fine once it has ended";
+    Form->View().SetPixelScale(3.0f * Form->DPIScale());
+    EXPECT_FLOAT_EQ(qualityWhilePainting(), 1.0f) << "zoomed in, fine while the stroke paints";
+}
+
 // The texture inspector shows the halves of the ping-pong maps the passes read, following them
 // as they swap; "Flip PingPong" shows the halves they write next instead, as they were when it was
 // ticked, and unticked the inspector follows the read halves again.
@@ -2136,6 +2224,7 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
                           (i == SurfaceTiltControllerStick || i == SurfaceTiltControllerTilt || i == SurfaceTiltDroidmote ? 2.0 : 0.0);
                })},
         // Rendering.
+        {"ComboBox_HQ_Mode", holdsSame([&] { return double(Form->UserHQMode()); })},
         {"ComboBox_Blur_Mode", holdsSame([&] {
              return double(stepper.BlurKernel.Mode == 2 ? stepper.BlurKernel.Level + 1 : stepper.BlurKernel.Mode);
          })},

@@ -388,13 +388,19 @@ void TPaintDisplay::ApplyViewSize(TGLSLShader& sh, bool always)
 
 // ---- paint view -----------------------------------------------------------------------------
 
+float TPaintDisplay::EffectiveRenderingQuality() const
+{
+    const float q = std::isfinite(RenderingQuality) ? std::clamp(RenderingQuality, 0.0f, 1.0f) : 1.0f;
+    return ViewCache.Exporting ? std::max(q, 0.5f) : q;
+}
+
 void TPaintDisplay::ShPaintVisApplyCommon(TGLSLShader& sh, bool simplified)
 {
     if (!simplified) {
         Bind(sh, "tWp", &FSim.PaintMapSet().Read("PaintMap"));
         Bind(sh, "tAg", &FSim.LBMSet().Read("AggreMap"));
         Bind(sh, "tNm", &FSim.InputTexture("NoiseMap"));
-        sh.SetUniform("uSurface", SurfaceVector(FPaper.WrapAround(), true, ArtworkAlphaMode()));
+        sh.SetUniform("uSurface", SurfaceVector(FPaper.WrapAround(), EffectiveRenderingQuality(), ArtworkAlphaMode()));
     }
     Bind(sh, "tDm", &FSim.DryPaintSet().Read("DryMaskMap"));
     if (TGLTexture* sdf = LayerSDFMap(FPaper.LayerManager.ActiveLayerIndex())) Bind(sh, "tSdf", sdf);
@@ -568,7 +574,7 @@ void TPaintDisplay::ShLayerRenderApply(TGLSLShader& sh)
     }
     Bind(sh, "tDd", &FSim.InputTexture("DisorderMap"));
     Bind(sh, "tNm", &FSim.InputTexture("NoiseMap"));
-    sh.SetUniform("uSurface", SurfaceVector(FPaper.WrapAround(), true, ArtworkAlphaMode()));
+    sh.SetUniform("uSurface", SurfaceVector(FPaper.WrapAround(), EffectiveRenderingQuality(), ArtworkAlphaMode()));
     const TArtworkInfo& art = FPaper.ArtworkInfo;
     if (art.AlphaMode() != TAlphaMode::amNoAlpha && !FSettings.Checked(sCheckBox_FullPageGranulation) && !IsExportingPaperLayer)
         sh.SetUniform("uBaseColor", glm::vec4(1.0f, 1.0f, 1.0f, 0.0f));

@@ -87,6 +87,10 @@ public:
     TDisplayViewCache ViewCache;              // the screen view cache (and the active cache)
     TDisplayViewCache* ThumbnailCache = nullptr;  // the navigator's thumbnail cache; none: ViewCache
     int DebugVisMode = 0;
+    // The quality the paint programs draw at: 1 high, 0.5 mid, 0 low (a cheaper reconstruction
+    // of the paint and its rim while the view is busy). Exports always draw at mid or above.
+    float RenderingQuality = 1.0f;
+    float EffectiveRenderingQuality() const;
     bool WetAreaVisOn = false, GenThumbnail = false, SnapshotPreviewNeedAlpha = false;
     bool IsExportingPaperLayer = false, WetDarkeningDisabled = false, SnapDown = false, SnapDownSnapped = false;
     glm::vec3 CalliColorRGB{0.0f};

@@ -265,9 +265,9 @@ glm::vec4 AlphaModeMask(int artworkAlphaMode)
     return artworkAlphaMode == 0 ? glm::vec4(1.0f, 1.0f, 1.0f, 0.0f) : glm::vec4(0.0f);
 }
 
-glm::vec3 SurfaceVector(bool paperWrapAround, bool renderingHighQuality, int artworkAlphaMode)
+glm::vec3 SurfaceVector(bool paperWrapAround, float renderingQuality, int artworkAlphaMode)
 {
-    return {Flag(!paperWrapAround), Flag(renderingHighQuality), AlphaModeValue(artworkAlphaMode)};
+    return {Flag(!paperWrapAround), renderingQuality, AlphaModeValue(artworkAlphaMode)};
 }
 
 glm::vec3 GravityVector(glm::vec2 viewRotatedGravity, bool tiltHeld)

@@ -165,8 +165,8 @@ glm::vec3 GlazeBlend(const TSettingsModel& m, glm::vec3 colourPanelBlend, glm::v
 float AlphaModeValue(int artworkAlphaMode);
 glm::vec4 AlphaModeMask(int artworkAlphaMode);
 
-// Surface vector (1 unless the paper wraps around, high-quality rendering, alpha mode).
-glm::vec3 SurfaceVector(bool paperWrapAround, bool renderingHighQuality, int artworkAlphaMode);
+// Surface vector (1 unless the paper wraps around, rendering quality 0..1, alpha mode).
+glm::vec3 SurfaceVector(bool paperWrapAround, float renderingQuality, int artworkAlphaMode);
 
 // Gravity (view-rotated gravity, or zero; then 0 while the tilt is held, else 0.15).
 glm::vec3 GravityVector(glm::vec2 viewRotatedGravity, bool tiltHeld);

@@ -148,8 +148,9 @@ TEST(SmallGroups, AlphaSurfaceGravityAndMixing)
 {
     EXPECT_EQ(AlphaModeMask(0), glm::vec4(1, 1, 1, 0));
     EXPECT_EQ(AlphaModeMask(3), glm::vec4(0.0f));
-    EXPECT_EQ(SurfaceVector(false, true, 2), glm::vec3(1, 1, 2));
-    EXPECT_EQ(SurfaceVector(true, false, 0), glm::vec3(0, 0, 0));
+    EXPECT_EQ(SurfaceVector(false, 1.0f, 2), glm::vec3(1, 1, 2));
+    EXPECT_EQ(SurfaceVector(true, 0.0f, 0), glm::vec3(0, 0, 0));
+    EXPECT_EQ(SurfaceVector(false, 0.5f, 1), glm::vec3(1, 0.5f, 1));
     EXPECT_EQ(GravityVector({0.3f, -0.2f}, false), glm::vec3(0.3f, -0.2f, 0.15f));
     EXPECT_EQ(GravityVector({0.3f, -0.2f}, true), glm::vec3(0.3f, -0.2f, 0.0f));
     EXPECT_EQ(ColourMixingMode(true), 2);

@@ -7,7 +7,7 @@ in vec2 vTex;
 uniform sampler2D tWp;     // PaintMap ping (P): wet pigment, alpha-mode encoded
 uniform sampler2D tAg;     // AggreMap ping (L)
 uniform sampler2D tNm;     // noise
-uniform vec3 uSurface;     // (paper not wrapping, high quality, alpha mode)
+uniform vec3 uSurface;     // (paper not wrapping, rendering quality, alpha mode)
 uniform sampler2D tDm;     // DryMaskMap ping (D): x apart, y dry-brush coverage
 uniform sampler2D tSdf;    // the layer's distance field
 uniform sampler2D tDd;     // disorder
@@ -107,6 +107,7 @@ vec4 ComposeLayer(vec4 below, vec4 layer, float opacity, float blend)
 void main()
 {
     float alphaMode = uAlphaMode;
+    bool fine = uSurface.y > 0.25;  // mid and high quality: the finer reconstruction
     vec4 empty = alphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
     vec4 below = UNDERLAY_READ ? clamp(Finite(texelFetch(tUnderlay, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0) : vec4(1.0, 1.0, 1.0, 0.0);
     float height = PaperHeight(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));
@@ -124,9 +125,9 @@ void main()
         FragColor = ComposeLayer(below, LiteLook(coverage, uLiteColor, height, uDryTouch), uLayerAlpha, uLayerBlend.x);
         return;
     }
-    vec4 wet = WET_SHOWN ? PaintSample(tWp, vTex) : empty;
+    vec4 wet = WET_SHOWN ? PaintSample(tWp, vTex, fine) : empty;
     vec4 settled = SETTLED_SHOWN ? texture(tDp, vTex) : empty;
-    wet = AtBoundary(wet, WET_SHOWN ? CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y) : 0.0, height, alphaMode,
+    wet = AtBoundary(wet, WET_SHOWN ? CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y, fine) : 0.0, height, alphaMode,
                      uBoundaryDark, uBr);
     vec4 look = LayerLook(wet, settled, coverage, height, uDryTouch, uGranulation.x, alphaMode);
     FragColor = ComposeLayer(below, look, uLayerAlpha, uLayerBlend.x);

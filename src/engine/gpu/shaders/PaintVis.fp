@@ -6,7 +6,7 @@ in vec2 vTex;
 uniform sampler2D tWp;     // PaintMap ping (P): wet pigment, alpha-mode encoded
 uniform sampler2D tAg;     // AggreMap ping (L)
 uniform sampler2D tNm;     // noise
-uniform vec3 uSurface;     // (paper not wrapping, high quality, alpha mode)
+uniform vec3 uSurface;     // (paper not wrapping, rendering quality, alpha mode)
 uniform sampler2D tDm;     // DryMaskMap ping (D): x apart, y dry-brush coverage
 uniform sampler2D tSdf;    // the layer's distance field
 uniform sampler2D tDd;     // disorder
@@ -152,16 +152,17 @@ vec3 Checker()
 void main()
 {
     float alphaMode = uSurface.z;
+    bool fine = uSurface.y > 0.25;  // mid and high quality: the finer reconstruction
     vec4 empty = alphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
     vec2 paper = PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift);
     float height = PaperHeight(uPf, paper);
     vec4 stack = uUnderlay.x > 1.5 ? clamp(Finite(texelFetch(tUnderlay, ivec2(gl_FragCoord.xy), 0)), 0.0, 1.0) : vec4(1.0, 1.0, 1.0, 0.0);
     if (uLayerAlphas.y > 0.0)
-        stack = ComposeLayer(stack, LayerLook(AtBoundary(PaintSample(tPt3, vTex), CleanAround(tPt3, vTex, height, alphaMode, uBoundaryDark.y), height,
+        stack = ComposeLayer(stack, LayerLook(AtBoundary(PaintSample(tPt3, vTex, fine), CleanAround(tPt3, vTex, height, alphaMode, uBoundaryDark.y, fine), height,
                                                         alphaMode, uBoundaryDark, uBr), empty, Finite(texture(tDm3, vTex)).y, height,
                                               uDryTouch, uGranulation.x, alphaMode), uLayerAlphas.y, uLayerBlend.x);
     if (uLayerAlphas.x > 0.0)
-        stack = ComposeLayer(stack, LayerLook(AtBoundary(PaintSample(sPt, vTex), CleanAround(sPt, vTex, height, alphaMode, uBoundaryDark.y), height,
+        stack = ComposeLayer(stack, LayerLook(AtBoundary(PaintSample(sPt, vTex, fine), CleanAround(sPt, vTex, height, alphaMode, uBoundaryDark.y, fine), height,
                                                         alphaMode, uBoundaryDark, uBr), empty, Finite(texture(sDm, vTex)).y, height,
                                               uDryTouch, uGranulation.x, alphaMode), uLayerAlphas.x, uLayerBlend.x);
     if (uSnapDown == 0) {
@@ -175,7 +176,7 @@ void main()
             st = StreakTexCoord(vTex, texels, d0, uEm, uEo);
             streakVisual = StreakVisual(vTex, texels, d0, uEm, uEo);
         }
-        vec4 look = LayerLook(AtBoundary(StreakPaint(tWp, vTex, st, alphaMode), CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y), height,
+        vec4 look = LayerLook(AtBoundary(StreakPaint(tWp, vTex, st, alphaMode, fine), CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y, fine), height,
                                          alphaMode, uBoundaryDark, uBr), empty, Finite(texture(tDm, vTex)).y, height,
                               uDryTouch, uGranulation.x, alphaMode);
         if (streakVisual.a > 0.0) look = mix(look, vec4(streakVisual.rgb, 1.0), streakVisual.a);

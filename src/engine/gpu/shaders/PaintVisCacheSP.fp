@@ -6,7 +6,7 @@ in vec2 vTex;
 uniform sampler2D tWp;     // PaintMap ping (P): wet pigment, alpha-mode encoded
 uniform sampler2D tAg;     // AggreMap ping (L)
 uniform sampler2D tNm;     // noise
-uniform vec3 uSurface;     // (paper not wrapping, high quality, alpha mode)
+uniform vec3 uSurface;     // (paper not wrapping, rendering quality, alpha mode)
 uniform sampler2D tDm;     // DryMaskMap ping (D): x apart, y dry-brush coverage
 uniform sampler2D tSdf;    // the layer's distance field
 uniform sampler2D tDd;     // disorder
@@ -74,6 +74,7 @@ vec4 Finite(vec4 v)
 void main()
 {
     float alphaMode = uAlphaMode;
+    bool fine = uSurface.y > 0.25;  // mid and high quality: the finer reconstruction
     vec4 empty = alphaMode < 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(0.0);
     // Wet paint feathered and dithered where water runs, or the streaks' visualisation.
     vec2 st = vTex;
@@ -84,11 +85,11 @@ void main()
         st = StreakTexCoord(vTex, texels, d0, uEm, uEo);
         streakVisual = StreakVisual(vTex, texels, d0, uEm, uEo);
     }
-    vec4 wet = WET_SHOWN ? StreakPaint(tWp, vTex, st, alphaMode) : empty;
+    vec4 wet = WET_SHOWN ? StreakPaint(tWp, vTex, st, alphaMode, fine) : empty;
     vec4 settled = SETTLED_SHOWN ? texture(tDp, vTex) : empty;
     float coverage = Finite(texture(tDm, vTex)).y;
     float height = PaperHeight(uPf, PaperTexCoord(vTex, uPaperMap, uPaperSwap, uPaperShift));
-    wet = AtBoundary(wet, WET_SHOWN ? CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y) : 0.0, height, alphaMode,
+    wet = AtBoundary(wet, WET_SHOWN ? CleanAround(tWp, vTex, height, alphaMode, uBoundaryDark.y, fine) : 0.0, height, alphaMode,
                      uBoundaryDark, uBr);
     FragColor = LayerLook(wet, settled, coverage, height, uDryTouch, uGranulation.x, alphaMode);
     if (streakVisual.a > 0.0) FragColor = mix(FragColor, vec4(streakVisual.rgb, 1.0), streakVisual.a);

@@ -58,8 +58,10 @@ float DryTouch(float coverage, float height, vec3 dryTouch)
 // texel a dot. The picture reconstructs the paint instead of sampling it: four bilinear reads
 // half a texel around the point make a tent over its 3 x 3 texels, so edges are anti-aliased at
 // 1:1 and stay smooth zoomed in, and inside the paint single texels blend into their neighbours.
-vec4 PaintSample(sampler2D paintMap, vec2 tex)
+// Drawn coarse (a low rendering quality, while the view is busy) it is one bilinear read.
+vec4 PaintSample(sampler2D paintMap, vec2 tex, bool fine)
 {
+    if (!fine) return Finite(texture(paintMap, tex));
     vec2 h = 0.5 / vec2(max(textureSize(paintMap, 0), ivec2(1)));
     return 0.25 * (Finite(texture(paintMap, tex + vec2(-h.x, -h.y))) + Finite(texture(paintMap, tex + vec2(h.x, -h.y))) +
                    Finite(texture(paintMap, tex + vec2(-h.x, h.y))) + Finite(texture(paintMap, tex + vec2(h.x, h.y))));
@@ -89,19 +91,23 @@ float Cleanness(float amount) { return 1.0 - smoothstep(0.0, 2.0 * RimPaint, amo
 float CleanBeside(float amount, float here) { return 1.0 - smoothstep(0.0, 2.0 * RimPaint + RimShare * here, amount); }
 
 // Share 0..1 of clean paper around the point; 0 inside the paint and on clean paper itself.
-float CleanAround(sampler2D paintMap, vec2 tex, float height, float alphaMode, float width)
+// Drawn coarse, four reads instead of eight.
+float CleanAround(sampler2D paintMap, vec2 tex, float height, float alphaMode, float width, bool fine)
 {
     float amount = PaintAmount(texture(paintMap, tex), alphaMode);
     float here = 1.0 - Cleanness(amount);
     if (!(here > 0.0)) return 0.0;
     vec2 texel = 1.0 / vec2(max(textureSize(paintMap, 0), ivec2(1)));
     float reach = RimReachTexels * clamp(width, 0.1, 2.0);
+    // Eight reads an eighth of a turn apart, starting a sixteenth in; coarse, every other one.
+    int reads = fine ? 8 : 4;
+    float step = fine ? 0.7853982 : 1.5707963;
     float clean = 0.0;
-    for (int i = 0; i < 8; ++i) {
-        float a = float(i) * 0.7853982 + 0.3926991;
+    for (int i = 0; i < reads; ++i) {
+        float a = float(i) * step + 0.3926991;
         clean += CleanBeside(PaintAmount(texture(paintMap, tex + vec2(cos(a), sin(a)) * reach * texel), alphaMode), amount);
     }
-    return here * clean / 8.0;
+    return here * clean / float(reads);
 }
 
 // The paint at its boundary: absorbance raised by up to RimGain x "boundary darkening".x (0 off;
@@ -239,11 +245,11 @@ vec2 StreakTexCoord(vec2 tex, vec2 texels, vec4 d0, vec4 streak, vec4 on)
 // than lies in place, that paint, so the stroke's edge frays out into feathers along the flow
 // while its body stays whole (a read off the body never opens holes in it). The blend runs over
 // a small band of amounts, so the picture changes smoothly with the water.
-vec4 StreakPaint(sampler2D paintMap, vec2 tex, vec2 st, float alphaMode)
+vec4 StreakPaint(sampler2D paintMap, vec2 tex, vec2 st, float alphaMode, bool fine)
 {
-    vec4 here = PaintSample(paintMap, tex);
+    vec4 here = PaintSample(paintMap, tex, fine);
     if (st == tex) return here;
-    vec4 there = PaintSample(paintMap, st);
+    vec4 there = PaintSample(paintMap, st, fine);
     float t = smoothstep(-RimPaint, RimPaint, PaintAmount(there, alphaMode) - PaintAmount(here, alphaMode));
     return mix(here, there, t);
 }
