@@ -168,7 +168,19 @@ TEST_F(StampProgram, TheBrushTypeSwitchesBetweenTuftsAndTheStampsSquare)
         EXPECT_EQ(Effectors().Brush3DEnabled(), !s.Stamp);
         if (s.Stamp) stampSide = Effectors().Stamp2D.PlaneScaling();
         HoverAt({-2.5f, s.Z});
-        const QImage hovering = GrabImage(*w.Canvas(), std::string("hovering-") + (s.Stamp ? "stamp" : "tufts"));
+        const QImage hovering = GrabImage(*w.Canvas(), std::string("hovering-") + s.Name);
+        // The tufts seen from above: a dark grey disk under the pointer, gone while the stamp is in use.
+        const qreal dpr = w.Canvas()->devicePixelRatioF();
+        const QPoint under = (w.GetCursorPosFromScenePos({-2.5f, s.Z}) * dpr).toPoint();
+        int tuftGrey = 0;
+        for (int dy = -20; dy <= 20; ++dy)
+            for (int dx = -20; dx <= 20; ++dx)
+                if (hovering.rect().contains(under + QPoint(dx, dy))) {
+                    const QColor c = hovering.pixelColor(under + QPoint(dx, dy));
+                    tuftGrey += c.red() > 60 && c.red() < 130 && std::abs(c.red() - c.green()) < 8 && std::abs(c.red() - c.blue()) < 8;
+                }
+        if (s.Stamp) EXPECT_LT(tuftGrey, 5) << "the tufts show while the stamp is in use";
+        else EXPECT_GT(tuftGrey, 60) << "no tufts under the pointer";
         if (s.Stamp) {
             // Over the canvas the 3-D brush is put away and the stamp's square is outlined: a
             // grey line crosses the middle of each of its sides.
