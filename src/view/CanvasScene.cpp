@@ -296,9 +296,7 @@ void TCanvasScene::Build()
 int TCanvasScene::QueryGPUAvailableMemoryKB() const
 {
     const int kb = ReadCurrentGLDriverStrings(true).AvailMemoryKB;
-    if (kb > 0) return kb;
-    const int mesa = QueryRendererMemoryKB ? QueryRendererMemoryKB() : 0;
-    return mesa > 0 ? mesa : 0;
+    return kb > 0 ? kb : 0;
 }
 
 void TCanvasScene::CreateBCWalls()

@@ -146,18 +146,10 @@ TEST_F(CanvasSceneGL, GPUMemoryIsZeroWhenNoQueryAnswers)
     s.NeedRefreshMemUsage = true;
     s.LastGPUAvailableMemoryKB = 77;
     const bool driverAnswers = epoxy_has_gl_extension("GL_NVX_gpu_memory_info") || epoxy_has_gl_extension("GL_ATI_meminfo");
-    s.QueryRendererMemoryKB = [] { return 0; };
     s.Node("DGLUpdateGPUMemoryUsage").Render({});
-    if (!driverAnswers) {
-        EXPECT_EQ(s.LastGPUAvailableMemoryKB, 0);
-    }
+    if (driverAnswers) EXPECT_GT(s.LastGPUAvailableMemoryKB, 0);
+    else EXPECT_EQ(s.LastGPUAvailableMemoryKB, 0) << "unknown, not the value before";
     EXPECT_FALSE(s.NeedRefreshMemUsage);
-    s.NeedRefreshMemUsage = true;
-    s.QueryRendererMemoryKB = [] { return 1234; };
-    s.Node("DGLUpdateGPUMemoryUsage").Render({});
-    if (!driverAnswers) {
-        EXPECT_EQ(s.LastGPUAvailableMemoryKB, 1234);
-    }
 }
 
 TEST_F(CanvasSceneGL, BrushHandleIsDrawnUnderTheBrushAndPutBack)
