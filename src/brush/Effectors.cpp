@@ -81,13 +81,11 @@ void TEffectorManager::SetEffectorType(TEffectorType t)
 void TEffectorManager::SetBrush3DEnabled(bool v)
 {
     FBrush3DEnabled = v;
-    if (OnBrush3DVisible) OnBrush3DVisible(v);
 }
 
 void TEffectorManager::SetStamp2DEnabled(bool v)
 {
     FStamp2DEnabled = v;
-    if (OnStamp2DVisible) OnStamp2DVisible(v);
     if (OnDebugLine) OnDebugLine(v ? "etStamp2D ON" : "etStamp2D OFF");
 }
 

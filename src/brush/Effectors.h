@@ -3,7 +3,7 @@
 // deposition passes) or as a flat 2-D stamp, a textured square whose height field is stamped onto
 // the paper. TEffectorManager switches between the two and gives the deposition passes the model
 // matrix of the active effector; TStamp2D keeps the stamp's scale, position and height field.
-// The scene objects and textures belong to the window and the engine: they follow through hooks.
+// The scene objects and textures belong to the window and the engine: they read the switches.
 
 #include <cstdint>
 #include <functional>
@@ -94,9 +94,9 @@ public:
     glm::mat4 GetEffectorModelMatrix() const;
 
     TStamp2D Stamp2D;
+    // A switch of type: the brush over the canvas reads Brush3DEnabled and Stamp2DEnabled as it
+    // draws (the tufts and handle, or the stamp's square); this wakes its frames.
     std::function<void()> OnSetEffectorType;
-    std::function<void(bool)> OnBrush3DVisible;   // the window's 3-D brush objects
-    std::function<void(bool)> OnStamp2DVisible;   // the window's stamp hook and container
     std::function<void(const std::string&)> OnDebugLine;
 
 private:

@@ -134,7 +134,6 @@ void TTuftList::SetTuftLength(float value)
     if (value == FTuftLength) return;
     FTuftLength = value;
     for (auto& tuft : FItems) tuft->Skeleton.Spine.UpdateBoneLengths(value);
-    if (OnTuftLengthChange) OnTuftLengthChange();
 }
 
 bool TTuftList::SetActiveCount(int count)

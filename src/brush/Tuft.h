@@ -119,7 +119,7 @@ public:
     const TTuft& MainTuft() const { return *FItems.front(); }
 
     float TuftLength() const { return FTuftLength; }
-    // On change: every spine's bone lengths, then OnTuftLengthChange.
+    // On change: every spine's bone lengths (the next physics step shapes the tufts by them).
     void SetTuftLength(float value);
     int ActiveCount() const { return FActiveCount; }
     // Enables tufts 0..count-1. A count outside 1..Count() is refused: returns false, nothing changes.
@@ -128,7 +128,6 @@ public:
 
     TTuftHostState Host;
     TSkeletonSettings SkeletonSettings;
-    std::function<void()> OnTuftLengthChange;
 
 private:
     float FTuftLength = 1;

@@ -90,16 +90,19 @@ void TBrushVisualsController::RenderBrushVisuals()
     const glm::mat4 vp = camera.ViewProjection();
     const glm::ivec2 view = camera.Viewport();
     const float ppu = camera.PixelsPerUnit();
-    // With the 2-D stamp in use the 3-D brush is put away; the square the stamp presses shows.
-    if (const TEffectorManager* effectors = head.EffectorManager(); effectors && effectors->Stamp2DEnabled()) {
-        const TStamp2D& stamp = effectors->Stamp2D;
-        TSceneSpaceRect square;
-        square.PrepareForUpdate();
-        square.UpdateBounds(stamp.ScenePos().x, stamp.ScenePos().y, stamp.PlaneScaling(), stamp.PlaneScaling());
-        TSkeletonLines lines;
-        TSkeletonView::AddBounds(square, 0.0f, lines);
-        FSkeletonView->Render(lines, vp, view, ppu, camera.SceneScale());
-        return;
+    // The effectors' switches as they stand: with the 2-D stamp in use the square it presses
+    // shows, and the 3-D brush (tufts, handle, skeleton) is put away while it is off.
+    if (const TEffectorManager* effectors = head.EffectorManager()) {
+        if (effectors->Stamp2DEnabled()) {
+            const TStamp2D& stamp = effectors->Stamp2D;
+            TSceneSpaceRect square;
+            square.PrepareForUpdate();
+            square.UpdateBounds(stamp.ScenePos().x, stamp.ScenePos().y, stamp.PlaneScaling(), stamp.PlaneScaling());
+            TSkeletonLines lines;
+            TSkeletonView::AddBounds(square, 0.0f, lines);
+            FSkeletonView->Render(lines, vp, view, ppu, camera.SceneScale());
+        }
+        if (!effectors->Brush3DEnabled()) return;
     }
     if (m.Checked(TSettingId::sCheckBox_TuftMesh_Visible) && !FHost.TuftsHiddenByBrushPen()) {
         FTuftView->Update(s.MainMesh());

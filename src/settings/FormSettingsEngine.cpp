@@ -49,7 +49,9 @@ void TFormSettings::ShowUndoBufferUse(int steps)
 void TFormSettings::ReportMemoryUsage(int freeMB)
 {
     if (!FUndoMemoryLabel || !FUndoMemoryLabel->isVisible()) return;
-    FUndoMemoryLabel->setText(Tr("Free") + QStringLiteral(": ") + QString::fromStdString(FormatMegabytes(freeMB)));
+    // 0: no free-memory query of the driver answered.
+    const QString amount = freeMB > 0 ? QString::fromStdString(FormatMegabytes(freeMB)) : Tr("unknown");
+    FUndoMemoryLabel->setText(Tr("Free") + QStringLiteral(": ") + amount);
 }
 
 void TFormSettings::SetSystemMode(int mode)

@@ -86,20 +86,14 @@ void TCanvasScene::Build()
     bc.Add("DCBCPaintMap").Add<TGLPlaneNode>("GLBCPaintMapTemplate", &FShapeProgram);
     TGLSceneNode& effectors = sim.Add("DCEffectors");
     TGLSceneNode& tufts = hide(effectors.Add("DCTuftMeshes"));
+    // The deposition passes draw the brush's meshes themselves and pick the tube and the links
+    // there (the brush's decision and the settings window's "Main Mesh" and "Link Mesh"): this
+    // branch keeps the tree's order and draws without depth, as the links always do.
     tufts.Add<THook>("DGLBeforeTuftMeshes", [this](const TSceneRenderInfo&) {
-        TGLSceneNode& mesh = Node("GLTuftMesh");
-        TGLSceneNode& link = Node("GLTuftLinkMesh");
-        FSavedTuftMeshVisible = mesh.Visible();
-        FSavedLinkMeshVisible = link.Visible();
-        mesh.SetVisible(!TuftMeshWanted || TuftMeshWanted());
-        link.SetVisible(!LinkMeshWanted || LinkMeshWanted());
-        if (DepthTestWanted && DepthTestWanted()) {
-            glEnable(GL_DEPTH_TEST);
-            glDepthMask(GL_TRUE);
-        } else {
-            glDisable(GL_DEPTH_TEST);
-            glDepthMask(GL_FALSE);
-        }
+        FSavedTuftMeshVisible = Node("GLTuftMesh").Visible();
+        FSavedLinkMeshVisible = Node("GLTuftLinkMesh").Visible();
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
         if (OnTickIsStroking) OnTickIsStroking();
     });
     TGLSceneNode& mainMesh = tufts.Add("DCMainMesh");
@@ -302,9 +296,7 @@ void TCanvasScene::Build()
 int TCanvasScene::QueryGPUAvailableMemoryKB() const
 {
     const int kb = ReadCurrentGLDriverStrings(true).AvailMemoryKB;
-    if (kb > 0) return kb;
-    const int mesa = QueryRendererMemoryKB ? QueryRendererMemoryKB() : 0;
-    return mesa > 0 ? mesa : 0;
+    return kb > 0 ? kb : 0;
 }
 
 void TCanvasScene::CreateBCWalls()

@@ -35,17 +35,12 @@ public:
     std::function<TScissorBox()> StrokeScissorRect;     // the new stroke on screen (GL rows)
     std::function<TScissorBox()> BrushScissorRect;      // the brush on screen (GL rows)
     std::function<TScissorBox()> WholeView;             // the canvas view
-    std::function<bool()> TuftMeshWanted;               // check box and the brush head's decision
-    std::function<bool()> LinkMeshWanted;
-    std::function<bool()> DepthTestWanted;
     std::function<void()> OnTickIsStroking;             // the brush-pen manager's stroke frame
     std::function<bool()> DisplayHandle;                // the display-handle setting
     // Nodes of the main tuft's ellipse (rim, then centre), drawn as its rim while shown.
     std::function<std::vector<glm::vec3>()> BrushPenEllipse;
     std::function<void(const TSceneRenderInfo&)> OnPaintLayer;     // DGLPaintLayer: the cache refresh
     std::function<void(const TSceneRenderInfo&)> OnPaintVisCache;  // DGLPaintVisCache: the composite
-    // The GPU's available memory in KiB by GLX_MESA_query_renderer (the window's; 0: none).
-    std::function<int()> QueryRendererMemoryKB;
     glm::ivec2 ViewportPx{0, 0};
 
     // ---- flags and bookkeeping the hooks keep
@@ -76,7 +71,7 @@ public:
     // BrushTopPos from the top token. The GL depth and blend state is left as it was.
     void RenderBrushHandle(const TSceneRenderInfo& info);
 
-    // The GPU's available memory in KiB (NVX or ATI, else the renderer query; 0 when none answers).
+    // The GPU's free memory in KiB by the NVIDIA or AMD query; 0 (unknown) when neither answers.
     int QueryGPUAvailableMemoryKB() const;
 
     // ---- handle geometry

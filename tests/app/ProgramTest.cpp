@@ -75,6 +75,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace quillora::test {
 namespace {
@@ -440,12 +442,14 @@ TEST_F(WholeProgram, TheSettingsWindowsUndoRowFollowsTheUndoStepsAndClearsThem)
     EXPECT_FALSE(Commands().Action("Action_Undo")->isEnabled());
 
     TSimSupport& support = Window().Session()->Support();
-    support.LastGPUAvailableMemoryMB = 1536;
-    support.ReportArtworkMemoryUsage();
-    EXPECT_EQ(free->text(), QStringLiteral("Free: 1.50 GB"));
-    support.LastGPUAvailableMemoryMB = 700;
-    support.ReportArtworkMemoryUsage();
-    EXPECT_EQ(free->text(), QStringLiteral("Free: 700 MB"));
+    // The free GPU memory as measured; 0 where no driver query answers (Mesa's drivers).
+    const std::pair<int, const char*> frees[] = {{1536, "1.50 GB"}, {700, "700 MB"}, {0, "unknown"}};
+    for (const auto& [mb, shown] : frees) {
+        support.LastGPUAvailableMemoryMB = mb;
+        const std::string line = support.ReportArtworkMemoryUsage();
+        EXPECT_EQ(free->text(), QStringLiteral("Free: ") + QString::fromLatin1(shown));
+        EXPECT_TRUE(line.ends_with(std::string(" Free: ") + shown)) << line;
+    }
 }
 
 // How many of 12 points on the canvas along a stroke's way, short of its end (where the brush

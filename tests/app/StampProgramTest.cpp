@@ -2,12 +2,14 @@
 // "Type" switches the brush between its 3-D tufts and the flat 2-D stamp, which then presses its
 // own square onto the paper; the settings window's "Pickup" takes the settled paint under the
 // stamp into the pigment blender's pickup maps, "Pickup size" sizes them, and "Clear" empties them.
+// The brush panel's "Length" reaches the tufts hanging over the canvas at once.
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "ProgramFixture.h"
 
 #include "brush/BrushHead.h"
 #include "brush/Effectors.h"
+#include "brush/Tuft.h"
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/PigmentBlender.h"
@@ -16,10 +18,13 @@
 #include "panels/FrBrush.h"
 #include "panels/RollUpPanel.h"
 #include "panels/widgets/BarSpinEdit.h"
+#include "panels/widgets/FrameSlider.h"
 #include "settings/FormSettings.h"
 
 #include <QComboBox>
 #include <QPushButton>
+
+#include <glm/geometric.hpp>
 
 #include <algorithm>
 #include <cstddef>
@@ -168,7 +173,19 @@ TEST_F(StampProgram, TheBrushTypeSwitchesBetweenTuftsAndTheStampsSquare)
         EXPECT_EQ(Effectors().Brush3DEnabled(), !s.Stamp);
         if (s.Stamp) stampSide = Effectors().Stamp2D.PlaneScaling();
         HoverAt({-2.5f, s.Z});
-        const QImage hovering = GrabImage(*w.Canvas(), std::string("hovering-") + (s.Stamp ? "stamp" : "tufts"));
+        const QImage hovering = GrabImage(*w.Canvas(), std::string("hovering-") + s.Name);
+        // The tufts seen from above: a dark grey disk under the pointer, gone while the stamp is in use.
+        const qreal dpr = w.Canvas()->devicePixelRatioF();
+        const QPoint under = (w.GetCursorPosFromScenePos({-2.5f, s.Z}) * dpr).toPoint();
+        int tuftGrey = 0;
+        for (int dy = -20; dy <= 20; ++dy)
+            for (int dx = -20; dx <= 20; ++dx)
+                if (hovering.rect().contains(under + QPoint(dx, dy))) {
+                    const QColor c = hovering.pixelColor(under + QPoint(dx, dy));
+                    tuftGrey += c.red() > 60 && c.red() < 130 && std::abs(c.red() - c.green()) < 8 && std::abs(c.red() - c.blue()) < 8;
+                }
+        if (s.Stamp) EXPECT_LT(tuftGrey, 5) << "the tufts show while the stamp is in use";
+        else EXPECT_GT(tuftGrey, 60) << "no tufts under the pointer";
         if (s.Stamp) {
             // Over the canvas the 3-D brush is put away and the stamp's square is outlined: a
             // grey line crosses the middle of each of its sides.
@@ -217,6 +234,39 @@ TEST_F(StampProgram, TheBrushTypeSwitchesBetweenTuftsAndTheStampsSquare)
     for (int i = 0; i < 3; ++i) PressKey(Qt::Key_BracketRight);
     ASSERT_GT(Session().Head().AbsoluteRadiusInGLSpace(), radius * 1.05f) << "the brush did not grow";
     EXPECT_NEAR(Effectors().Stamp2D.Scale(), 30 * Session().Head().AbsoluteRadiusInGLSpace(), 1e-4);
+}
+
+// The brush panel's "Length" while the brush hangs over the paper and the pointer rests: the
+// tufts over the canvas take the new length in the next frames, their tips still above the
+// paper, and back at the old length they are as long as before.
+TEST_F(StampProgram, TheBrushLengthShowsInTheHangingTuftsAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram({"-c", "FF0000"}));
+    TFormMain& w = Window();
+    ASSERT_TRUE(WaitUntil([&] { return w.Tools().BrushPanel() != nullptr; }, 20000));
+    auto* length = w.Tools().BrushPanel()->findChild<TFrameSlider*>(QStringLiteral("FrameSlider_BrushLength"));
+    ASSERT_NE(length, nullptr);
+    TBrushHead& head = Session().Head();
+    const auto hanging = [&] { return glm::distance(head.BaseOrigin(), head.Tufts->MainTuft().TipPos()); };
+    HoverAt({0.0f, 0.0f});
+    const double before = length->Value();
+    const float tuft = head.Length(), hung = hanging();
+    ASSERT_GT(hung, 0.0f);
+    GrabToPng(*w.Canvas(), "length-before");
+    struct TCase {
+        const char* Name;
+        double Value;  // the slider's
+    } const cases[] = {{"twice", 2 * before}, {"back", before}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        length->SetValue(c.Value);
+        const float ratio = head.Length() / tuft;
+        EXPECT_NEAR(ratio, float(c.Value / before), 0.01f) << "the slider did not reach the brush";
+        HeldFrames(w, 6);  // the pointer rests
+        EXPECT_NEAR(hanging() / hung, ratio, 0.15f * ratio) << "the tufts over the canvas kept their length";
+        EXPECT_GT(head.Tufts->MainTuft().TipPos().y, -0.01f) << "the longer tuft sank into the paper";
+        GrabToPng(*w.Canvas(), std::string("length-") + c.Name);
+    }
 }
 
 // Settled red along a stroke: "Pickup" with the brush over it takes red into the pickup maps, the

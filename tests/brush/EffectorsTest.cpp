@@ -10,11 +10,11 @@
 namespace quillora {
 namespace {
 
-TEST(EffectorManager, RepeatedTypeAfterInitChangesVisibilityOnceButAlwaysBefore)
+TEST(EffectorManager, RepeatedTypeAfterInitSwitchesOnceButAlwaysBefore)
 {
     TEffectorManager m;
     int stampChanges = 0;
-    m.OnStamp2DVisible = [&](bool) { ++stampChanges; };
+    m.OnDebugLine = [&](const std::string& line) { stampChanges += line == "etStamp2D ON"; };
     m.SetEffectorType(TEffectorType::etStamp2D);
     m.SetEffectorType(TEffectorType::etStamp2D);
     EXPECT_EQ(stampChanges, 2) << "before Init every call applies";

@@ -1,5 +1,5 @@
 // The canvas scene's render hooks: the tree in its traversal order, scissor hooks that change no
-// GL state while scissoring is off, the tuft meshes' visibility put back after their branch, the
+// GL state while scissoring is off, the tuft meshes' branch drawn without depth, the
 // handle models by brush radius, and the GPU memory query (0 when no driver query answers).
 #include "GLTestContext.h"
 
@@ -119,21 +119,24 @@ TEST_F(CanvasSceneGL, DepthStateIsPutBackAfterTheTree)
     }
 }
 
-TEST_F(CanvasSceneGL, TuftMeshVisibilityComesBackAfterItsBranch)
+TEST_F(CanvasSceneGL, TuftMeshBranchDrawsWithoutDepthAndFlagsTheLinks)
 {
     TCanvasScene s;
     int drawn = 0;
-    s.Node("GLTuftMesh").Add<TGLDirectHook>("probe", [&](const TSceneRenderInfo&) { ++drawn; });
-    s.TuftMeshWanted = [] { return false; };
-    bool linkFlagAtMesh = true;
+    GLboolean depthAtMesh = GL_TRUE;
+    s.Node("GLTuftMesh").Add<TGLDirectHook>("probe", [&](const TSceneRenderInfo&) {
+        ++drawn;
+        depthAtMesh = glIsEnabled(GL_DEPTH_TEST);
+    });
+    bool linkFlagAtMesh = false;
     s.Node("GLTuftLinkMesh").Add<TGLDirectHook>("linkprobe", [&](const TSceneRenderInfo&) { linkFlagAtMesh = s.LinkMeshFlag; });
-    s.Node("DCTuftMeshes").RenderForced({});
-    EXPECT_EQ(drawn, 0) << "check box off: not drawn";
-    EXPECT_TRUE(s.Node("GLTuftMesh").Visible()) << "visibility put back";
-    EXPECT_TRUE(linkFlagAtMesh) << "the link-mesh flag is set while the link mesh draws";
-    s.TuftMeshWanted = [] { return true; };
+    glEnable(GL_DEPTH_TEST);
     s.Node("DCTuftMeshes").RenderForced({});
     EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(depthAtMesh, GL_FALSE);
+    EXPECT_TRUE(linkFlagAtMesh) << "the link-mesh flag is set while the link mesh draws";
+    EXPECT_TRUE(s.Node("GLTuftMesh").Visible());
+    glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
 }
 
@@ -143,18 +146,10 @@ TEST_F(CanvasSceneGL, GPUMemoryIsZeroWhenNoQueryAnswers)
     s.NeedRefreshMemUsage = true;
     s.LastGPUAvailableMemoryKB = 77;
     const bool driverAnswers = epoxy_has_gl_extension("GL_NVX_gpu_memory_info") || epoxy_has_gl_extension("GL_ATI_meminfo");
-    s.QueryRendererMemoryKB = [] { return 0; };
     s.Node("DGLUpdateGPUMemoryUsage").Render({});
-    if (!driverAnswers) {
-        EXPECT_EQ(s.LastGPUAvailableMemoryKB, 0);
-    }
+    if (driverAnswers) EXPECT_GT(s.LastGPUAvailableMemoryKB, 0);
+    else EXPECT_EQ(s.LastGPUAvailableMemoryKB, 0) << "unknown, not the value before";
     EXPECT_FALSE(s.NeedRefreshMemUsage);
-    s.NeedRefreshMemUsage = true;
-    s.QueryRendererMemoryKB = [] { return 1234; };
-    s.Node("DGLUpdateGPUMemoryUsage").Render({});
-    if (!driverAnswers) {
-        EXPECT_EQ(s.LastGPUAvailableMemoryKB, 1234);
-    }
 }
 
 TEST_F(CanvasSceneGL, BrushHandleIsDrawnUnderTheBrushAndPutBack)

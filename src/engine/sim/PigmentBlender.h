@@ -38,7 +38,6 @@ struct TStroke2D {
     int StepSizeInTexel = 0;
     float StepInSceneSpace = 0.0f;
     TDim2D CurrentPaperDim;
-    std::function<void()> OnStamping;
     std::function<void(const std::string&)> OnDebugLine;
 
     TVector2f vDelta() const { return ToNode.Pos - FrNode.Pos; }

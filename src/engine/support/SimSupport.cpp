@@ -288,7 +288,7 @@ std::string TSimSupport::ReportArtworkMemoryUsage(std::int64_t screenCacheMB, st
     auto mb = [](std::int64_t v) { return FormatMegabytes(int(v)); };
     const std::string line = "Act: " + mb(active) + " Inact: " + mb(inactive) + " Cch: " + mb(screenCacheMB) +
                              " Thm: " + mb(thumbs) + " Undo: " + mb(FUndo->GetMemoryUsage()) +
-                             " Free: " + mb(LastGPUAvailableMemoryMB);
+                             " Free: " + (LastGPUAvailableMemoryMB > 0 ? mb(LastGPUAvailableMemoryMB) : "unknown");
     if (FSim.OnConsole) FSim.OnConsole(line);
     FSim.Engine().Host().ReportMemoryUsage(LastGPUAvailableMemoryMB);
     return line;

@@ -110,8 +110,9 @@ public:
     // The maps are made anew at the painting's size (the safe size when that is not a valid
     // one) and cleared; the undo history goes.
     void RecoverToValidDim();
-    // "Act: ... Inact: ... Cch: ... Thm: ... Undo: ... Free: ...", each in MB or GB; the
-    // sizes of the view cache and the thumbnails' own caches come from the window.
+    // "Act: ... Inact: ... Cch: ... Thm: ... Undo: ... Free: ...", each in MB or GB, the free
+    // memory "unknown" while no driver query has answered; the sizes of the view cache and the
+    // thumbnails' own caches come from the window.
     std::string ReportArtworkMemoryUsage(std::int64_t screenCacheMB = 0, std::int64_t thumbnailCachesMB = 0);
     int LastGPUAvailableMemoryMB = 0;
 

@@ -159,9 +159,15 @@ TEST_F(GPURecovery, AFailedRecreationClearsThePaperAtItsSizeAfterLoadableDumps)
 
 TEST_F(GPURecovery, TheMemoryLineNamesItsPartsInOrder)
 {
-    const std::string line = Support().ReportArtworkMemoryUsage();
-    EXPECT_TRUE(std::regex_match(line, std::regex(R"(Act: \d+ MB Inact: \d+ MB Cch: \d+ MB Thm: \d+ MB Undo: \d+ MB Free: \d+ MB)")))
-        << line;
+    // The free memory as measured, or "unknown" while no driver query has answered.
+    for (const int freeMB : {0, 700}) {
+        Support().LastGPUAvailableMemoryMB = freeMB;
+        const std::string line = Support().ReportArtworkMemoryUsage();
+        const std::string free = freeMB > 0 ? R"(\d+ MB)" : "unknown";
+        EXPECT_TRUE(std::regex_match(line, std::regex(R"(Act: \d+ MB Inact: \d+ MB Cch: \d+ MB Thm: \d+ MB Undo: \d+ MB Free: )" + free)))
+            << line;
+    }
+    Support().LastGPUAvailableMemoryMB = 0;
 }
 
 // The settings' maintenance button: the dry mask's free channels go, apart and coverage stay.
