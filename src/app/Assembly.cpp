@@ -336,9 +336,9 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              return true;
          }},
         {S::None, "", false, [this] {  // the debug console
-             FConsoleWindow = std::make_unique<TConsoleWindow>(*FConsole);
-             // The compatibility switch ("comp") shows it too.
-             if (FDebug || !Win8APIAvailable()) FConsoleWindow->show();
+             // The compatibility switch ("comp") shows it too; hidden, the first frame goes first.
+             if (FDebug || !Win8APIAvailable()) ConsoleWindow().show();
+             else FMainWindow->Life().AfterFirstFrameSteps.push_back([this] { ConsoleWindow(); });
              FTrace->Mark("debug console");
              return true;
          }},
@@ -381,6 +381,12 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              return !window->FatalError();
          }},
     };
+}
+
+TConsoleWindow& TAssembly::ConsoleWindow()
+{
+    if (!FConsoleWindow) FConsoleWindow = std::make_unique<TConsoleWindow>(*FConsole);
+    return *FConsoleWindow;
 }
 
 void TAssembly::HandOver(const std::vector<std::string>& arguments)

@@ -70,7 +70,9 @@ public:
     bool Debug() const { return FDebug; }
     TConsole& Console() { return *FConsole; }
     TFormMain& MainWindow() { return *FMainWindow; }
-    TConsoleWindow& ConsoleWindow() { return *FConsoleWindow; }
+    // The console's window: shown from the start in debug mode, otherwise made once the first
+    // frame has shown (or by this call before).
+    TConsoleWindow& ConsoleWindow();
     // The painter's settings, restored from the settings files before the first frame.
     TStoredSettings& Settings() { return *FSettings; }
     // The program a restart starts: this process's own executable unless set.

@@ -45,6 +45,7 @@
 #include "app/LanguageChoice.h"
 #include "foundation/Language.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColor>
 #include <QComboBox>
@@ -237,6 +238,28 @@ TEST_F(WholeProgram, AStrokeStartedAsTheWindowShowsPaints)
     ASSERT_TRUE(WaitUntil([&] { return Count(Differs(Picture(), blank)) > 200; }, 20000))
         << "the early stroke left " << Count(Differs(Picture(), blank)) << " painted pixels";
     ASSERT_TRUE(WaitUntil([&] { return w.Life().AppStarted(); }, 300000)) << "start-up did not finish";
+}
+
+// Without "debug" the console's window is hidden, so no part of the first frame: it is made once
+// that frame has shown, and it holds what the console said before it existed.
+TEST_F(WholeProgram, TheHiddenConsoleWindowIsMadeAfterTheFirstFrame)
+{
+    auto made = [] {
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        return std::any_of(tops.begin(), tops.end(), [](QWidget* top) { return dynamic_cast<TConsoleWindow*>(top) != nullptr; });
+    };
+    ASSERT_NO_FATAL_FAILURE(LaunchProgram());
+    TFormMain& w = Window();
+    EXPECT_GT(w.PaintedFrames(), 0);
+    EXPECT_FALSE(made()) << "made before the first frame";
+    ASSERT_TRUE(WaitUntil([&] { return w.Life().AppStarted(); }, 300000)) << "start-up did not finish";
+    ASSERT_TRUE(made()) << "never made";
+    TConsoleWindow& console = Program->ConsoleWindow();
+    EXPECT_FALSE(console.isVisible());
+    console.show();
+    EXPECT_TRUE(WaitUntil([&] { return console.Memo()->toPlainText().contains("Interface language: "); }, 5000))
+        << console.Memo()->toPlainText().left(400).toStdString();
+    console.hide();
 }
 
 // "debug" first: the console shows from the start, the program runs in debug mode, and R is the

@@ -509,7 +509,7 @@ void TPaintDisplay::ShPaintVis_DebugApply(TGLSLShader& sh)
     sh.SetUniform("uSg", glm::vec3(FSettings.ValueF(sFrameSlider_SDF_Gen_sample_delta), 0.0f,
                                    Flag(FSettings.Checked(sCheckBox_GSampleDelta_Diagonal))));
     const int velMode = FSettings.ItemIndex(sComboBox_FlowMaskVelocityMode);
-    Bind(sh, "tVelMap", &FSim.InputTexture(velMode == 1 ? "FlowVelMap1" : "FlowVelMap2"));
+    Bind(sh, "tVelMap", &FSim.FlowVelocityMap(velMode));
     sh.SetUniform("uVelOpt", glm::vec2(float(velMode), FSettings.ValueF(sFrBarSpinEdit_FlowMaskVelMapTCScale)));
     const TSimGridSizes s = FSim.GridSizes();
     sh.SetUniform("uPd", glm::vec4(s.PaintMap.x, s.PaintMap.y, s.DryMask.x, s.DryMask.y));

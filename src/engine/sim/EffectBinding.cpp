@@ -14,7 +14,7 @@ void TModPaintSim::ShFlowMask1Apply(TGLSLShader& sh)
     const TSettingsModel& m = FSettings;
     const int velocityMode = m.ItemIndex(sComboBox_FlowMaskVelocityMode);
     BindSampler(sh, "tNm", InputTexture("NoiseMap"));
-    BindSampler(sh, "tVelMap", InputTexture(velocityMode == 1 ? "FlowVelMap1" : "FlowVelMap2"));
+    BindSampler(sh, "tVelMap", FlowVelocityMap(velocityMode));
     BindSampler(sh, "tD0", FLBMSet->Read("Dist0Map"));
     BindSampler(sh, "tFMV", FFlowMaskSet->Read("FlowMaskVelMap"));
     sh.SetUniform("uVMul", Effects.FlowMaskVelMul);

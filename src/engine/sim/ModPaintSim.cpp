@@ -235,6 +235,20 @@ TGLSLShader& TModPaintSim::LiteCompositeShader()
     return shader;
 }
 
+TGLTexture& TModPaintSim::FlowVelocityMap(int mode)
+{
+    const int k = mode == 1 ? 1 : 2;
+    TGLTexture& map = InputTexture(k == 1 ? "FlowVelMap1" : "FlowVelMap2");
+    if (FFlowVelocityMapMade[std::size_t(k - 1)]) return map;
+    // A smooth swirl field around 0.5 (at rest), k swirls along each side.
+    UploadRGBA8(map, 720, 720, [k](int x, int y) {
+        const float a = float(x) / 720.0f * 6.2831853f * float(k), b = float(y) / 720.0f * 6.2831853f * float(k);
+        return glm::vec4(0.5f + 0.4f * std::sin(b), 0.5f + 0.4f * std::cos(a), 0.5f, 1.0f);
+    });
+    FFlowVelocityMapMade[std::size_t(k - 1)] = true;
+    return map;
+}
+
 void TModPaintSim::Init(const TPaintSimDimensons& dims, bool factoryPaper)
 {
     LoadShaders();
@@ -259,12 +273,6 @@ void TModPaintSim::Init(const TPaintSimDimensons& dims, bool factoryPaper)
             for (int dx = -1; dx <= 1; ++dx) v += HashNoise((x + dx + 160) % 160, (y + dy + 160) % 160, 4);
         return glm::vec4(glm::vec3(v / 9.0f), 1.0f);
     });
-    // Flow-velocity pictures: two smooth swirl fields around 0.5 (at rest).
-    for (int k = 1; k <= 2; ++k)
-        UploadRGBA8(InputTexture(k == 1 ? "FlowVelMap1" : "FlowVelMap2"), 720, 720, [k](int x, int y) {
-            const float a = float(x) / 720.0f * 6.2831853f * float(k), b = float(y) / 720.0f * 6.2831853f * float(k);
-            return glm::vec4(0.5f + 0.4f * std::sin(b), 0.5f + 0.4f * std::cos(a), 0.5f, 1.0f);
-        });
     for (int i = 0; i < FMLSFX.Count(); ++i)
         UploadRGBA8(FMLSFX.At(i).Texture(), 1, 1, [](int, int) { return glm::vec4(0.0f); });
     UploadRGBA8(DryPaintMapFloat(), 1, 1, [](int, int) { return glm::vec4(0.0f); });

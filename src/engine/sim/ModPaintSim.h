@@ -255,6 +255,9 @@ public:
     TGLTexture& SeepMap();
     TGLTexture& DryPaintMapFloat();
     TGLTexture& InputTexture(std::string_view name);
+    // The flow mask's velocity picture of the mode list's entry (1: one swirl, otherwise two):
+    // made on first use, since only the flow-mask generator and a debug view read it.
+    TGLTexture& FlowVelocityMap(int mode);
     // Every map a step writes, read copy first: for tests and the undo of whole steps.
     std::vector<TGLTexture*> StepMaps();
 
@@ -548,6 +551,7 @@ private:
     bool FInitialized = false;
     bool FFlowMaskMade = false;     // the flow-mask maps have their full size
     bool FFlowMaskRefused = false;  // the GPU refused that size for the present paper
+    std::array<bool, 2> FFlowVelocityMapMade{};  // the swirl pictures, by their swirl count less one
     bool FHighPrecisionTexture = true;
     TGLTextureFormat FPaintMapTexFormat = TGLTextureFormat::tfRGBAFloat32;
     float FDefaultApartValue = 0.5f;

@@ -43,7 +43,11 @@ TEST_F(EffectBindingGL, FlowMaskVelocityPictureFollowsTheModeList)
     for (int mode : {0, 1, 2}) {
         Model->SetItemIndex(sComboBox_FlowMaskVelocityMode, mode);
         Bind("ShFlowMask1", FlowMask1Decls);
-        EXPECT_EQ(SamplerTexture("tVelMap"), Sim->InputTexture(mode == 1 ? "FlowVelMap1" : "FlowVelMap2").Handle()) << mode;
+        TGLTexture& picture = Sim->InputTexture(mode == 1 ? "FlowVelMap1" : "FlowVelMap2");
+        EXPECT_EQ(SamplerTexture("tVelMap"), picture.Handle()) << mode;
+        // Made by its first use: the whole swirl picture, not a stand-in.
+        EXPECT_EQ(picture.Width(), 720) << mode;
+        EXPECT_EQ(picture.Height(), 720) << mode;
     }
 }
 
