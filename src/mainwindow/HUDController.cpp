@@ -166,6 +166,10 @@ void THUDController::Create()
     q.OnExtraBufferEnabled = [this](bool on) {
         if (TScreenCache* c = FHost.ScreenCaching()) c->SetExtraBufferEnabled(on);
     };
+    // Quick-stroke mode puts the settle countdown into its fast mode (two steps longer).
+    q.OnSettleFastMode = [this](bool on) {
+        if (TPaintingSession* s = FHost.Session()) s->Support().AutoSettler().SetInFastMode(on);
+    };
     q.WindowInitialized = [this] { return FHost.Frames().Running(); };
     q.OnPreloadShaders = [this] { PreloadQSMShaders(); };
     q.RenderScreenCacheNow = [this] {

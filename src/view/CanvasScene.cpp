@@ -229,14 +229,13 @@ void TCanvasScene::Build()
     main.AddChild(std::move(setter));
     main.AddChild(std::move(p1));
     main.AddChild(std::move(p2));
+    // The brush visuals draw the brush straight onto the canvas (among the window's render
+    // hooks), not into a layer of its own that would be composed here: these hooks are
+    // placeholders, as the window composes only the part of the view that changed.
     TGLSceneNode& hudBrush = rendered.Add("DCHUDBrushLayer");
-    hudBrush.Add<THook>("DGL_BrushLayer_Scissor_Enabled", [this, scissoring](const TSceneRenderInfo&) {
-        if (scissoring() && BrushScissorRect) SetScissor(BrushScissorRect(), true);
-    });
+    hudBrush.Add<THook>("DGL_BrushLayer_Scissor_Enabled");
     hudBrush.Add("HUDBrushLayer");
-    hudBrush.Add<THook>("DGL_BrushLayer_Scissor_Disabled", [this, scissoring](const TSceneRenderInfo&) {
-        if (scissoring()) SetScissor(WholeView ? WholeView() : TScissorBox{0, 0, ViewportPx.x, ViewportPx.y}, false);
-    });
+    hudBrush.Add<THook>("DGL_BrushLayer_Scissor_Disabled");
     TGLSceneNode& stamp = visual.Add("DCStamp2D");
     stamp.Add("GLStamp2DDisk");
     hide(stamp.Add("GLInkingStamp2D"));

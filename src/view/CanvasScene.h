@@ -33,7 +33,6 @@ public:
     // ---- what the hooks read
     std::function<bool()> ScissoringInUse;              // the simulation's scissored rendering
     std::function<TScissorBox()> StrokeScissorRect;     // the new stroke on screen (GL rows)
-    std::function<TScissorBox()> BrushScissorRect;      // the brush on screen (GL rows)
     std::function<TScissorBox()> WholeView;             // the canvas view
     std::function<void()> OnTickIsStroking;             // the brush-pen manager's stroke frame
     std::function<bool()> DisplayHandle;                // the display-handle setting

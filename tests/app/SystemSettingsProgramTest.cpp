@@ -5,6 +5,8 @@
 // start. (An executable of its own: its user folder starts fresh.)
 #include "ProgramFixture.h"
 
+#include "engine/support/AutoSettler.h"
+#include "engine/support/SimSupport.h"
 #include "files/Container.h"
 #include "files/FileIOManager.h"
 #include "foundation/Files.h"
@@ -160,6 +162,8 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
         std::function<bool()> FactoryState = {};  // the owner before the choice, where it says more
     };
     const auto logoShown = [&] { return Window().Layout().BrandVisible() && Window().HUD().Scene().Node("HUDBrandname").Visible(); };
+    const TAutoSettler& settler = Window().Session()->Support().AutoSettler();
+    int countdownSteps = -1;
     const std::vector<TCase> cases = {
         {"ComboBox_FPS_Limit", [](auto& d) { Choose(d, "ComboBox_FPS_Limit", 4); }, [&] { return Window().Display().GLSceneFPSLimit() == 800; }},
         {"ComboBox_AutoSave_Interval", [](auto& d) { Choose(d, "ComboBox_AutoSave_Interval", 0); },
@@ -182,8 +186,13 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
          [&] { return Program->UpdateCheckDue(); }},
         {"ComboBox_Auto_Check_Update", [](auto& d) { Choose(d, "ComboBox_Auto_Check_Update", 3); },
          [&] { return !Program->UpdateCheckDue(); }},
+        // The settle countdown (the settle window's circle) runs two steps longer in quick-stroke mode.
         {"CheckBox_QuickStrokeMode", [](auto& d) { Click(d, "CheckBox_QuickStrokeMode"); },
-         [&] { return Window().HUD().Scene().QuickStrokeMode.Enabled(); }},
+         [&] { return Window().HUD().Scene().QuickStrokeMode.Enabled() && settler.TimerStepCount() == countdownSteps + 2; },
+         [&] {
+             countdownSteps = settler.TimerStepCount();
+             return !Window().HUD().Scene().QuickStrokeMode.Enabled() && !settler.InFastMode();
+         }},
         {"CheckBox_Hint_Tool_Switch", [](auto& d) { Click(d, "CheckBox_Hint_Tool_Switch"); },
          [&] { return Window().HUD().Scene().BrushHint.DisabledToolSwitchHint; }},
         {"CheckBox_Hint_Brush_Size_Change", [](auto& d) { Click(d, "CheckBox_Hint_Brush_Size_Change"); },
@@ -265,6 +274,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     EXPECT_TRUE(MultipleInstancesAllowed());
     EXPECT_FALSE(Program->UpdateCheckDue());
     EXPECT_TRUE(Window().HUD().Scene().QuickStrokeMode.Enabled());
+    EXPECT_TRUE(Window().Session()->Support().AutoSettler().InFastMode());
     EXPECT_TRUE(Window().InputManager().Stylus.FlipX && Window().InputManager().Stylus.SwapXY);
     EXPECT_TRUE(Window().Pointer().MouseButtonsFlipped);
     EXPECT_TRUE(Window().Display().RelayDebugContext());

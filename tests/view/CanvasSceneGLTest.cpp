@@ -83,7 +83,7 @@ TEST_F(CanvasSceneGL, ScissorHooksChangeNothingWhileScissoringIsOff)
 {
     TCanvasScene s;
     s.ScissoringInUse = [] { return false; };
-    s.StrokeScissorRect = s.BrushScissorRect = [] { return TScissorBox{3, 4, 5, 6}; };
+    s.StrokeScissorRect = [] { return TScissorBox{3, 4, 5, 6}; };
     s.Node("DCNewStrokeRender").SetVisible(true);
     glScissor(1, 2, 30, 40);
     glDisable(GL_SCISSOR_TEST);
@@ -93,7 +93,7 @@ TEST_F(CanvasSceneGL, ScissorHooksChangeNothingWhileScissoringIsOff)
     EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_FALSE);
     EXPECT_EQ(box[0], 1);
     EXPECT_EQ(box[3], 40);
-    // With scissoring on, the brush hooks leave the box at the whole view, the test off.
+    // With scissoring on, the new stroke's hooks leave the box at the whole view, the test off.
     s.ScissoringInUse = [] { return true; };
     s.ViewportPx = {64, 48};
     s.Render({});

@@ -75,11 +75,6 @@ void TSimStepper::SetWetAreaLock(int mode)
     if (wasOn && mode <= 0 && OnDryCompletely) OnDryCompletely();
 }
 
-bool TSimStepper::ScissoringInUse() const
-{
-    return FHost.Settings().Checked(sCheckBox_Scissoring) && !FHost.BrushInput().SprayerMode;
-}
-
 bool TSimStepper::IsEconomyFrame() const
 {
     const TSimBrushInput& b = FHost.BrushInput();
@@ -88,18 +83,12 @@ bool TSimStepper::IsEconomyFrame() const
 
 void TSimStepper::Progress(double deltaTimeSec, bool force)
 {
-    if (FHost.Environment().UserPanning) {
-        if (OnUserPanning) OnUserPanning();
-        return;
+    if (!RunNextFrame && !force) return;
+    try {
+        Step(deltaTimeSec, false);
+    } catch (const EQuilloraError& e) {
+        if (OnGPUException) OnGPUException(e.what());
     }
-    if (RunNextFrame || force) {
-        try {
-            Step(deltaTimeSec, false);
-        } catch (const EQuilloraError& e) {
-            if (OnGPUException) OnGPUException(e.what());
-        }
-    }
-    if (OnAfterProgress) OnAfterProgress();
 }
 
 void TSimStepper::Step(double deltaTimeSec, bool force)

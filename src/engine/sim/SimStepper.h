@@ -38,8 +38,9 @@ public:
     TSimStepper(const TSimStepper&) = delete;
     TSimStepper& operator=(const TSimStepper&) = delete;
 
-    // Per-tick entry: steps when running (or forced); a pass's EQuilloraError goes to
-    // OnGPUException and the next tick steps again. OnAfterProgress runs always.
+    // Per-tick entry of the forced steps (layer, file, dryer and benchmark work): steps when
+    // running (or forced); a pass's EQuilloraError goes to OnGPUException and the next tick steps
+    // again.
     void Progress(double deltaTimeSec, bool force);
     void ForceStep() { Progress(1.0, true); }
     // One step (see the class comment); StepInProgress is cleared on every exit.
@@ -113,9 +114,7 @@ public:
 
     // Hooks of the parts around the step; unset ones do nothing.
     std::function<bool()> IsPaperBusy;          // the paper's exclusive operations: no step
-    std::function<void()> OnUserPanning;        // a tick while the view pans (distance fields only)
     std::function<void(const std::string&)> OnGPUException;
-    std::function<void()> OnAfterProgress;      // paint load reset, dryer progress
     std::function<void()> OnDryCompletely;
     std::function<void(int stepCount)> OnExtrasStep;  // flow-mask generator, paint lifter
     std::function<void()> OnFinishStep;         // distance-field refresh, caption, effects tick
@@ -127,7 +126,6 @@ private:
     void RunWaterPasses(bool economy);
     double DryMaskPass(bool multiPass);
     double FootprintPass(bool multiPass);
-    bool ScissoringInUse() const;
     bool WaterStaysLocal() const;
     void ProbeActiveRegion();
     void StrokeEnded();

@@ -172,6 +172,10 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     };
     FPreviousDryCompletely = stepper.OnDryCompletely;
     stepper.OnDryCompletely = [this] { PaperDryer.DryCompletely(); };
+    // The paper's exclusive operations (clearing, swapping, moving, negating or drying layers)
+    // change its maps as a whole: a step asked for while one runs does nothing.
+    FPreviousPaperBusy = stepper.IsPaperBusy;
+    if (paper) stepper.IsPaperBusy = [paper] { return paper->IsBusy(); };
     FStamp2D = std::make_unique<TStamp2DTextures>();
     FStamp2D->Init(sim.Shader("ShGenGaussian"), sim.TextureOp());
     sim.StampHeightField = &FStamp2D->HeightFieldTexture();
@@ -348,6 +352,7 @@ TSimSupport::~TSimSupport()
     stepper.OnDryCompletely = FPreviousDryCompletely;
     stepper.OnExtrasStep = FPreviousExtrasStep;
     stepper.OnGPUException = FPreviousGPUException;
+    stepper.IsPaperBusy = FPreviousPaperBusy;
     PaperDryer.SetEnvironment(nullptr);
     if (FBoundUserCropExpand) FPaper->OnUserCropExpand = nullptr;
     if (FPaper) FPaper->LayerManager.OnBeforeActiveMapsChange = nullptr;

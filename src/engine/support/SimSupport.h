@@ -295,6 +295,7 @@ private:
     std::function<void(const std::string&)> FPreviousGPUException;
     std::function<void()> FPreviousInfoAlphaModeChange;
     std::function<void()> FPreviousFinishStep, FPreviousDryCompletely;
+    std::function<bool()> FPreviousPaperBusy;
     std::function<void(int)> FPreviousExtrasStep;
     TSettingsModel::TObserverToken FSettingsToken = 0;
     bool FFixLastDabRequest = false;

@@ -344,14 +344,11 @@ TEST_F(SimStepperGL, FailingPassClearsStepInProgressAndTheNextTickSteps)
     EXPECT_THROW(Sim->Stepper().Step(0.0, false), EGLError);
     EXPECT_FALSE(Sim->Stepper().StepInProgress);
     std::vector<std::string> reported;
-    int after = 0;
     Sim->Stepper().OnGPUException = [&](const std::string& m) { reported.push_back(m); };
-    Sim->Stepper().OnAfterProgress = [&] { ++after; };
     Sim->Stepper().Progress(0.0, false);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_NE(reported[0].find("brush mesh failed"), std::string::npos);
     EXPECT_FALSE(Sim->Stepper().StepInProgress);
-    EXPECT_EQ(after, 1);
     mesh.Throw = false;
     const int before = Sim->Stepper().StepCount;
     Sim->Stepper().Progress(0.0, false);
