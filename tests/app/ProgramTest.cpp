@@ -36,6 +36,7 @@
 #include "mainwindow/FormRecorder.h"
 #include "services/SystemInfoDialog.h"
 #include "panels/RollUpPanel.h"
+#include "mainwindow/AutoSaver.h"
 #include "settings/FormSettings.h"
 #include "mainwindow/FormThumbnail.h"
 #include "panels/colors/FrColors.h"
@@ -46,6 +47,9 @@
 #include "foundation/Language.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QEnterEvent>
+#include <QRegularExpression>
 #include <QColor>
 #include <QComboBox>
 #include <QDBusConnection>
@@ -1624,6 +1628,34 @@ TEST_F(WholeProgram, TheAutoSaverRunsFromTheStart)
             if (e.path().extension() == ".qaw") return true;
         return false;
     }, 30000)) << "nothing in " << folder;
+}
+
+// At the developer level, the program's debug mode, the backslash key runs the auto-saver's step
+// and it saves nothing: the change stays unsaved and no save waits. Back at the painter's level
+// the same key saves.
+TEST_F(WholeProgram, TheDeveloperLevelKeepsTheAutoSaverFromSaving)
+{
+    StartProgram();
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings);
+    settings->SetDevModeEnabled(true);
+    settings->SetUserLevel(3);
+    const TFinally normalLevel{[settings] {
+        settings->SetUserLevel(0);
+        settings->SetDevModeEnabled(false);
+    }};
+    ASSERT_EQ(Window().Display().UserLevel(), 3);
+    TAutoSaver& saver = Commands().AutoSaver();
+    MouseStroke();
+    ASSERT_TRUE(WaitUntil([&] { return !Window().Stroking(); }, 10000));
+    ASSERT_TRUE(saver.GotChangeSinceLastSave());
+    PressKey(Qt::Key_Backslash);
+    EXPECT_TRUE(saver.GotChangeSinceLastSave()) << "the developer level saved";
+    EXPECT_FALSE(saver.PendingAutoSave()) << "a save waits for the painter at the developer level";
+    settings->SetUserLevel(0);
+    ASSERT_EQ(Window().Display().UserLevel(), 0);
+    PressKey(Qt::Key_Backslash);
+    EXPECT_TRUE(WaitUntil([&] { return !saver.GotChangeSinceLastSave(); }, 30000)) << "the painter's level did not save";
 }
 
 // The System Info dialog's "Show stylus data stream" opens the user console; each pen reading
