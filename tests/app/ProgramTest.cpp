@@ -1630,6 +1630,28 @@ TEST_F(WholeProgram, TheAutoSaverRunsFromTheStart)
     }, 30000)) << "nothing in " << folder;
 }
 
+// Started with "-testsave", the program saves its painting without a question, 20 seconds after
+// it was made, under the time of day without colons ("hhnnss.qaw") in the folder it was started
+// in, and then quits by itself.
+TEST_F(WholeProgram, TheTestSaveSwitchSavesUnderTheTimeAndQuits)
+{
+    QTemporaryDir started;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(started.path()));
+    const TFinally back{[&] { QDir::setCurrent(before); }};
+    StartProgram({"-testsave"});
+    MouseStroke();
+    ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 120000)) << "the program did not quit";
+    EXPECT_EQ(Program->ExitStatus(), 0);
+    const QStringList saved = QDir(started.path()).entryList({"*.qaw"}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1) << saved.join(", ").toStdString();
+    EXPECT_TRUE(QRegularExpression("^[0-9]{6}\\.qaw$").match(saved[0]).hasMatch()) << saved[0].toStdString();
+    EXPECT_GT(QFileInfo(started.filePath(saved[0])).size(), 0);
+    EXPECT_EQ(Program->Finish(0), 0);
+    Program.reset();
+    LastUsed() = {};
+}
+
 // At the developer level, the program's debug mode, the backslash key runs the auto-saver's step
 // and it saves nothing: the change stays unsaved and no save waits. Back at the painter's level
 // the same key saves.
