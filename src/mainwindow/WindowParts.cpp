@@ -189,6 +189,7 @@ private:
         auto* form = new TFormSettings(window.Session()->Settings(), *host, &window);
         host->setParent(form);  // goes with the window
         form->MagnetTarget = &window;
+        window.Tools().KeepRolledUpWhileStroking(*form);
         window.addDockWidget(Qt::RightDockWidgetArea, form);
         form->hide();
         window.Commands().Hooks.Settings = form;

@@ -1337,6 +1337,64 @@ TEST_F(WholeProgram, FloatingToolWindowsFadeWhileThePointerMovesOverTheCanvas)
     for (const auto& w : windows) EXPECT_TRUE(formOf(w.Panel)->SemiHidden()) << "the " << w.Name << " window did not fade";
 }
 
+// A rolled-up floating tool window the pointer comes onto while a stroke runs stays rolled up: its
+// hover delay does not start. Once the stroke is over the same visit unrolls it after the delay.
+TEST_F(WholeProgram, ARolledUpToolWindowWaitsForTheStrokeToEnd)
+{
+    StartProgram();
+    TGLSceneViewer* canvas = Window().Canvas();
+    auto formOf = [](QWidget* panel) -> TFormDockable* {
+        for (QWidget* w = panel; w; w = w->parentWidget())
+            if (auto* form = dynamic_cast<TFormDockable*>(w)) return form;
+        return nullptr;
+    };
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    const struct {
+        const char* Name;
+        TFormDockable* Form;
+    } windows[] = {{"colour", formOf(Window().Tools().ColorPanel())}, {"brush", formOf(Window().Tools().BrushPanel())},
+                   {"settings", settings}};
+    const QPoint corner = canvas->mapToGlobal(QPoint(canvas->width() / 2, canvas->height() / 2));
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Name);
+        ASSERT_NE(w.Form, nullptr);
+        w.Form->setFloating(true);
+        w.Form->show();
+        w.Form->setGeometry(QRect(corner, QSize(260, 300)));
+        ASSERT_TRUE(WaitUntil([&] { return w.Form->isVisible() && w.Form->isFloating(); }, 5000));
+        w.Form->SetRolledUp(true);
+        ASSERT_TRUE(w.Form->RolledUp());
+        w.Form->lower();
+    }
+    // The pointer enters each window (the event straight to it: the X server may merge a
+    // synthetic visit away) while the mouse paints on the canvas.
+    auto enter = [](TFormDockable& form) {
+        const QPointF inside(40, 10);
+        QEnterEvent e(inside, inside, form.mapToGlobal(inside));
+        QApplication::sendEvent(&form, &e);
+    };
+    auto hoverDelay = [](TFormDockable& form) { return form.findChild<QTimer*>(QStringLiteral("TimerHover")); };
+    const QPointF a = Window().GetCursorPosFromScenePos({-2.0f, -0.5f});
+    QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
+    ASSERT_TRUE(WaitUntil([&] { return Window().Stroking(); }, 10000)) << "no stroke";
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Name);
+        ASSERT_NE(hoverDelay(*w.Form), nullptr);
+        enter(*w.Form);
+        EXPECT_FALSE(hoverDelay(*w.Form)->isActive()) << "the hover delay started during the stroke";
+        EXPECT_TRUE(w.Form->RolledUp());
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, a.toPoint());
+    ASSERT_TRUE(WaitUntil([&] { return !Window().Stroking(); }, 10000));
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Name);
+        enter(*w.Form);
+        EXPECT_TRUE(WaitUntil([&] { return !w.Form->RolledUp(); }, 10000)) << "the window did not unroll after the stroke";
+        w.Form->setFloating(false);
+    }
+    settings->hide();
+}
+
 // A fast stroke on frames so slow that each hands the brush a dozen moves at once is recorded
 // step by step as the brush walked it: the recording's pressed poses follow the way without a
 // jump, share the hand's time among them and end where the hand let go; played into a new
