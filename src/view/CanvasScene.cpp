@@ -100,7 +100,6 @@ void TCanvasScene::Build()
             glDisable(GL_DEPTH_TEST);
             glDepthMask(GL_FALSE);
         }
-        if (OnTickIsStroking) OnTickIsStroking();
     });
     TGLSceneNode& mainMesh = tufts.Add("DCMainMesh");
     mainMesh.Add<THook>("DGLBeforeMainMesh", [this](const TSceneRenderInfo&) { LinkMeshFlag = false; });

@@ -38,7 +38,6 @@ public:
     std::function<bool()> TuftMeshWanted;               // check box and the brush head's decision
     std::function<bool()> LinkMeshWanted;
     std::function<bool()> DepthTestWanted;
-    std::function<void()> OnTickIsStroking;             // the brush-pen manager's stroke frame
     std::function<bool()> DisplayHandle;                // the display-handle setting
     // Nodes of the main tuft's ellipse (rim, then centre), drawn as its rim while shown.
     std::function<std::vector<glm::vec3>()> BrushPenEllipse;
