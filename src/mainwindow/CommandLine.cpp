@@ -34,10 +34,10 @@ TCommandLineRequest ParseCommandLine(const std::vector<std::string>& params)
     return r;
 }
 
-bool HasBenchSwitch(const std::vector<std::string>& params)
+bool HasCmdLineSwitch(const std::vector<std::string>& params, std::string_view name)
 {
     for (const std::string& p : params)
-        if (p.size() == 6 && (p[0] == '-' || p[0] == '/') && SameTextIgnoreCase(std::string_view(p).substr(1), "bench"))
+        if (p.size() == name.size() + 1 && (p[0] == '-' || p[0] == '/') && SameTextIgnoreCase(std::string_view(p).substr(1), name))
             return true;
     return false;
 }

@@ -27,7 +27,8 @@ struct TCommandLineRequest {
 // exists. Two parameters with the first exactly "-c": a colour.
 TCommandLineRequest ParseCommandLine(const std::vector<std::string>& params);
 
-// The switch "bench" ("-" or "/" before it, any case) is among the parameters.
-bool HasBenchSwitch(const std::vector<std::string>& params);
+// The switch name ("-" or "/" before it, any case) is among the parameters.
+bool HasCmdLineSwitch(const std::vector<std::string>& params, std::string_view name);
+inline bool HasBenchSwitch(const std::vector<std::string>& params) { return HasCmdLineSwitch(params, "bench"); }
 
 } // namespace quillora

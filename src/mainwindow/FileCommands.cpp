@@ -17,6 +17,7 @@
 #include "files/Progress.h"
 #include "foundation/Colors.h"
 #include "foundation/Files.h"
+#include "foundation/Formatting.h"
 #include "foundation/Language.h"
 #include "foundation/LastUsed.h"
 #include "foundation/ui/DialogProgress.h"
@@ -26,6 +27,8 @@
 #include "mainwindow/CommandLine.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormRecorder.h"
+#include "mainwindow/PictureAidsController.h"
+#include "mainwindow/ScreenHint.h"
 #include "params/SettingsModel.h"
 #include "playback/MapDump.h"
 
@@ -46,25 +49,48 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What a progress window would show, as one line: caption - message - detail..., then the
+// secondary bar's percentage while it runs.
+QString ProgressHintText(const QString& caption, const QString& message, const QString& detail, float secondary)
+{
+    QString text = caption + " - " + message;
+    if (!detail.isEmpty()) text += " - " + detail + (detail.endsWith("...") ? "" : "...");
+    if (secondary > 0 && secondary < 1) text += QString::number(int(secondary * 100)) + "%";
+    return text;
+}
+
 // The progress window of a save's dumps or a load, with its abort button, shown for as long as
 // this lives; the file manager reports to it and stops at its next check after an abort.
 class TFileProgress final : public IDialogProgress {
 public:
     // backToWork runs whenever the window's events ran: they may have drawn with another context
     // current; the framebuffers, viewport and scissor of the work in progress are put back too.
-    TFileProgress(QWidget* owner, TFileIOManager& io, const std::string& caption, std::function<void()> backToWork)
-        : FDialog(owner), FIO(io), FBackToWork(std::move(backToWork))
+    // With a hint, the window stays hidden and what it would show goes to the canvas's hint
+    // line instead, which hides again when the work ends.
+    TFileProgress(QWidget* owner, TFileIOManager& io, const std::string& caption, std::function<void()> backToWork,
+                  TScreenHint* hint = nullptr)
+        : FDialog(owner), FIO(io), FBackToWork(std::move(backToWork)), FHint(hint)
     {
+        if (FHint) {
+            FDialog.RedirectMode = true;
+            FDialog.OnRedirect = [hint](TDialogProgress&, const QString& caption, const QString& message, const QString& detail,
+                                        float, float secondary) {
+                hint->DisplayHint(ProgressHintText(caption, message, detail, secondary).toStdString(), false);
+            };
+        }
         Live([&] {
             FDialog.SetCustomCaption(QString::fromStdString(Translate(caption.c_str())));
-            FDialog.show();
+            if (!FHint) FDialog.show();
         });
         FIO.DialogProgress = this;
     }
     ~TFileProgress() override
     {
         FIO.DialogProgress = nullptr;
-        Live([&] { FDialog.close(); });
+        Live([&] {
+            FDialog.close();
+            if (FHint) FHint->HideHint();
+        });
     }
     void SetCaption(const std::string& c) override
     {
@@ -94,6 +120,7 @@ private:
     TDialogProgress FDialog;
     TFileIOManager& FIO;
     std::function<void()> FBackToWork;
+    TScreenHint* FHint;
 };
 
 std::string Format1(std::string text, const std::string& value)
@@ -151,6 +178,18 @@ void TMainCommands::WaitForSave()
     while (FIO->ZipManager.ZipThreadIsRunning() || SaveInProgress()) {
         if (!FIO->ZipManager.TakeFinished(true)) break;
     }
+}
+
+void TMainCommands::TestSaveArtwork()
+{
+    std::string name = FormatTimeOfDay(std::chrono::system_clock::now(), false);
+    std::erase(name, ':');
+    std::error_code ec;
+    const fs::path folder = fs::current_path(ec);
+    std::string error;
+    if (ec) error = "no current folder: " + ec.message();
+    else if (SaveDocument((folder / name).string(), false, false, false, error)) WaitForSave();
+    if (!error.empty()) Log("Test save failed: " + error);
 }
 
 // ---------------------------------------------------------------- unsaved changes
@@ -351,9 +390,15 @@ bool TMainCommands::SaveDocument(const std::string& fileName, bool autoSave, boo
     FInSaveCall = true;
     bool ok = false;
     try {
-        // A painter's save shows its progress and can be aborted; an auto-save stays quiet.
+        // A painter's save shows its progress and can be aborted. An auto-save shows its own
+        // while the program is in front, on the canvas's hint line when the system settings ask
+        // for a low-key one.
         std::optional<TFileProgress> progress;
-        if (!autoSave) progress.emplace(&FForm, *FIO, "Artwork Saving", [this] { MakeCurrent(); });
+        if (!autoSave)
+            progress.emplace(&FForm, *FIO, "Artwork Saving", [this] { MakeCurrent(); });
+        else if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+            progress.emplace(&FForm, *FIO, "Auto save", [this] { MakeCurrent(); },
+                             AutoSaveLowKey ? &FForm.Aids().ScreenHint() : nullptr);
         ok = FIO->SaveArtworkToFile(FSaveName, o);
     } catch (const std::exception& e) {
         FIO->LastErrorMsg = e.what();

@@ -289,6 +289,7 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMa
     FDevices.BindActions(FCommands->Registry());  // ---- peripheral devices
     FLife.BindActions(FCommands->Registry());  // ---- start-up and shutdown
     FLife.FileSavingInProgress = [this] { return FCommands->SaveInProgress(); };
+    FLife.OnTestSave = [this] { FCommands->TestSaveArtwork(); };
     if (auto* bar = dynamic_cast<TCaptionBar*>(FChrome->CloseButton()->parentWidget())) {
         auto* menuButton = new QToolButton(bar);
         menuButton->setObjectName(QStringLiteral("MenuButton"));

@@ -27,9 +27,11 @@
 #include "engine/sim/SimStepper.h"
 #include "input/StrokeRecorder.h"
 #include "mainwindow/ConfigStores.h"
+#include "mainwindow/DisplaySettingsController.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/MainWindowRules.h"
 #include "mainwindow/TaskDialog.h"
+#include "params/EngineSettings.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 
@@ -101,6 +103,8 @@ TMainCommands::~TMainCommands() = default;
 TAutoSaverHost TMainCommands::AutoSaverHost()
 {
     TAutoSaverHost host;
+    // The developer level is the program's debug mode: the timer and the backslash key save nothing.
+    host.DebugMode = [this] { return UserLevelDev(TUserLevel(FForm.Display().UserLevel())); };
     host.NeedPromptSave = [this] { return FNeedPromptSave; };
     host.Initialized = [this] { return Session() != nullptr; };
     host.PausedForDialog = [this] { return FForm.PauseForDialogInteraction(); };

@@ -100,6 +100,8 @@ public:
     // ---- the painting's life
     void SessionCreated();
     void SessionEnding();
+    // An auto-save shows its progress on the canvas's hint line instead of in a window.
+    bool AutoSaveLowKey = false;
     // Auto-saves older than this are deleted when the program ends.
     int AutoSaveKeepPeriodInDays = 7;
     // What Save does with a painting that has a file: 0 asks for the name each time, 1 saves
@@ -141,6 +143,10 @@ public:
     bool SaveInProgress() const { return FSaveKind != TSaveKind::skNone; }
     // Waits for a running background packing and runs its end (tests, shutdown).
     void WaitForSave();
+    // The "testsave" switch's save: the painting without questions under the time of day with
+    // its colons left out ("hhnnss.qaw"), in the folder the program was started in; returns once
+    // the document is written. A failure goes to the console.
+    void TestSaveArtwork();
     // New and load: a save still packing ends first, so the next painting never takes the
     // saved file's name (and Ctrl+S never overwrites that file unasked).
     void FinishPackingFirst();

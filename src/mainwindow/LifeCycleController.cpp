@@ -13,6 +13,7 @@
 #include "foundation/Language.h"
 #include "foundation/ui/MessageForm.h"
 #include "mainwindow/ActionRegistry.h"
+#include "mainwindow/CommandLine.h"
 #include "mainwindow/DisplaySettingsController.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/FrameLoopController.h"
@@ -239,7 +240,9 @@ void TLifeCycleController::ShowNoStylusNotice()
 void TLifeCycleController::Timer_CmdLine20Sec()
 {
     FTimerCmdLine20Sec.stop();
-    if (!CommandLine.contains(QStringLiteral("testsave"), Qt::CaseInsensitive)) return;
+    std::vector<std::string> params;
+    for (const QString& a : CommandLine) params.push_back(a.toStdString());
+    if (!HasCmdLineSwitch(params, "testsave")) return;
     if (FileSavingInProgress && FileSavingInProgress()) {
         FTimerCmdLine20Sec.start();  // again in 20 s
         return;

@@ -100,7 +100,8 @@ public:
     bool CommandLineArtworkLoaded() const { return FCommandLineArtworkLoaded; }
     std::function<void(bool artworkLoaded)> OnWelcome;
     std::function<bool()> StylusDetected;  // the input manager's answer; none: not known
-    std::function<void()> OnTestSave;      // saves the artwork without dialogs
+    // The "testsave" switch's save: the artwork without dialogs, its packing ended.
+    std::function<void()> OnTestSave;
     std::vector<std::function<void()>> AfterAppStartHooks;
     // Run once, in order, as soon as the first picture of the painting has reached the screen:
     // what the first frame does not show is made here rather than before it.

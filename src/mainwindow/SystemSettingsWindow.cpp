@@ -44,6 +44,7 @@ public:
     void SetAutoSaveInterval(int minutes) override { FWindow.Commands().AutoSaver().SetIntervalinMin(minutes); }
     void SetAutoSaveKeepDays(int days) override { FWindow.Commands().AutoSaveKeepPeriodInDays = days; }
     void SetAutoSaveFolder(const std::string& folder) override { FWindow.Commands().AutoSaver().AutoSaveFolder = folder; }
+    void SetAutoSaveProgressOnHint(bool on) override { FWindow.Commands().AutoSaveLowKey = on; }
     std::string DefaultAutoSaveFolder() const override { return TAutoSaver::GetDefaultAutoSaveFolder(); }
     void SetIdleTimeMultiplier(float value) override { FWindow.InputManager().SetIdleTimeMultipier(value); }
     void SetPowerSaving(bool on) override

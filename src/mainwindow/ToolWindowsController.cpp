@@ -510,7 +510,13 @@ void TToolWindowsController::BindActions(TActionRegistry& actions)
 void TToolWindowsController::Dock(TFormDockable& window)
 {
     window.MagnetTarget = &FHost.LaidOutWindow();
+    KeepRolledUpWhileStroking(window);
     FHost.LaidOutWindow().addDockWidget(Qt::RightDockWidgetArea, &window);
+}
+
+void TToolWindowsController::KeepRolledUpWhileStroking(TFormDockable& window)
+{
+    window.OnGetIsStroking = [this] { return FHost.Stroking(); };
 }
 
 void TToolWindowsController::ShowDocked(TFormDockable& window)
@@ -590,6 +596,7 @@ void TToolWindowsController::ReceiveBrushPanel(std::unique_ptr<TBrushPanelHost> 
     // Without a settings window to rejoin, closing it only hides it.
     FFormBrush->OnRejoin = [this] { FFormBrush->hide(); };
     QMainWindow& main = FHost.LaidOutWindow();
+    KeepRolledUpWhileStroking(*FFormBrush);
     main.addDockWidget(Qt::RightDockWidgetArea, FFormBrush);
     const bool laidOutBefore = FHost.Layout().RestoreToolWindow(*FFormBrush);
     FFormBrush->show();

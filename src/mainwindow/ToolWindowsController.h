@@ -196,8 +196,13 @@ public:
     // What the panels keep between runs, stored as quitting does.
     void StorePanelValues();
 
+    // A rolled-up tool window the pointer comes onto while a stroke runs stays rolled up; its
+    // hover delay starts only once the stroke is over.
+    void KeepRolledUpWhileStroking(TFormDockable& window);
+
 private:
-    // Docks a tool window to the main window, its edges snapping to it.
+    // Docks a tool window to the main window, its edges snapping to it; it keeps rolled up while
+    // a stroke runs.
     void Dock(TFormDockable& window);
     // A docked window takes a tab beside the other tool windows; a floating one shows and rises.
     void ShowDocked(TFormDockable& window);

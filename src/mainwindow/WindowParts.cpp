@@ -34,6 +34,7 @@
 #include "settings/FormSettings.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QPointer>
 
 #include <filesystem>
@@ -53,7 +54,14 @@ public:
     TMainCommands& MakeCommands(TFormMain& window) override
     {
         auto* commands = new TMainCommands(window);  // owned by the window
-        commands->ReceiveAutoSaver(std::make_unique<TAutoSaver>(commands->AutoSaverHost()));
+        TAutoSaverHost saverHost = commands->AutoSaverHost();
+        // A folder that cannot be made gives way to the default one, which the system settings'
+        // folder edit then shows (the dialog is made with the panels, later).
+        saverHost.OnFolderFallback = [&window](const std::string& folder) {
+            auto* dialog = window.findChild<QDialog*>(QStringLiteral("DialogSystemSettings"));
+            if (auto* system = dynamic_cast<TDialogSystemSettings*>(dialog)) system->ShowAutoSaveFolder(folder);
+        };
+        commands->ReceiveAutoSaver(std::make_unique<TAutoSaver>(std::move(saverHost)));
         // The shortcut dialog: the pen's top button, the media and browser keys, the mouse's
         // side buttons and the game controller carry out the tasks it assigns. Made once the
         // first frame has shown, or by its first use before.
@@ -181,6 +189,7 @@ private:
         auto* form = new TFormSettings(window.Session()->Settings(), *host, &window);
         host->setParent(form);  // goes with the window
         form->MagnetTarget = &window;
+        window.Tools().KeepRolledUpWhileStroking(*form);
         window.addDockWidget(Qt::RightDockWidgetArea, form);
         form->hide();
         window.Commands().Hooks.Settings = form;

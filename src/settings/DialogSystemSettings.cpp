@@ -197,7 +197,7 @@ const std::vector<const char*>& TDialogSystemSettings::ReapplyOrder()
         // What other parts read from here and the folders of this run.
         "Edit_PenTypeIDRangeHi", "ComboBox_Import_DimLimit", "CheckBox_SavePreviewFile", "JvDirectoryEdit_Temp_Folder",
         "ComboBox_AutoSave_KeepPeriod", "CheckBox_IncludePNGForCopyToClipboard", "CheckBox_Mouse_Button_Flipped",
-        "CheckBox_OpenGL_Debug_Context2", "CheckBox_Restore_Last_Files", "CheckBox_MultiMouse",
+        "CheckBox_OpenGL_Debug_Context2", "CheckBox_Restore_Last_Files", "CheckBox_MultiMouse", "CheckBox_AutoSaveLowKey",
     };
     return order;
 }
@@ -546,6 +546,11 @@ void TDialogSystemSettings::Restore()
     Reapply();
 }
 
+void TDialogSystemSettings::ShowAutoSaveFolder(const std::string& folder)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(Control("JvDirectoryEdit_AutoSaveFolder"))) edit->setText(QString::fromStdString(folder));
+}
+
 void TDialogSystemSettings::Reapply()
 {
     for (const char* name : ReapplyOrder()) RunHandler(name);
@@ -653,6 +658,8 @@ void TDialogSystemSettings::RunHandler(const std::string& name)
         FHost.SetAutoSaveFolder(edit->text().toStdString());
     } else if (name == "CheckBox_AutoSave") {
         FHost.SetAutoSaveEnabled(Checked("CheckBox_AutoSave"));
+    } else if (name == "CheckBox_AutoSaveLowKey") {
+        FHost.SetAutoSaveProgressOnHint(AutoSaveProgressFeedbackMode() == TProgressFeedbackMode::pfmHint);
     } else if (name == "ComboBox_AutoSave_KeepPeriod") {
         FHost.SetAutoSaveKeepDays(AutoSaveKeepPeriodInDays());
     } else if (name == "CheckBox_Allow_MultipleInstance") {

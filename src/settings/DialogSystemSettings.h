@@ -51,6 +51,8 @@ public:
     virtual void SetAutoSaveInterval(int minutes) = 0;
     virtual void SetAutoSaveKeepDays(int days) = 0;  // -1: for ever
     virtual void SetAutoSaveFolder(const std::string& folder) = 0;
+    // An auto-save's progress goes to the canvas's hint line ("Lowkey") instead of a window.
+    virtual void SetAutoSaveProgressOnHint(bool on) = 0;
     virtual std::string DefaultAutoSaveFolder() const = 0;
     virtual void SetIdleTimeMultiplier(float value) = 0;
     virtual void SetPowerSaving(bool on) = 0;
@@ -129,6 +131,9 @@ public:
     void Execute(bool developer);
     void SetDeveloperMode(bool on);
     bool DeveloperMode() const { return FDeveloperMode; }
+    // The auto-save folder could not be made and saving fell back to folder: the folder edit
+    // shows it. What the painter chose stays stored until the edit is changed.
+    void ShowAutoSaveFolder(const std::string& folder);
 
     // ---- values other parts read
     int FPSLimit() const { return FFPSLimit; }

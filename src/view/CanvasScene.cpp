@@ -94,7 +94,6 @@ void TCanvasScene::Build()
         FSavedLinkMeshVisible = Node("GLTuftLinkMesh").Visible();
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
-        if (OnTickIsStroking) OnTickIsStroking();
     });
     TGLSceneNode& mainMesh = tufts.Add("DCMainMesh");
     mainMesh.Add<THook>("DGLBeforeMainMesh", [this](const TSceneRenderInfo&) { LinkMeshFlag = false; });

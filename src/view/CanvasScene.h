@@ -34,7 +34,6 @@ public:
     std::function<bool()> ScissoringInUse;              // the simulation's scissored rendering
     std::function<TScissorBox()> StrokeScissorRect;     // the new stroke on screen (GL rows)
     std::function<TScissorBox()> WholeView;             // the canvas view
-    std::function<void()> OnTickIsStroking;             // the brush-pen manager's stroke frame
     std::function<bool()> DisplayHandle;                // the display-handle setting
     // Nodes of the main tuft's ellipse (rim, then centre), drawn as its rim while shown.
     std::function<std::vector<glm::vec3>()> BrushPenEllipse;

@@ -197,6 +197,9 @@ TEST_F(BrushPenProgram, TheSwitchLoadsThePenAndItsContactsPaintUndoAndEnd)
     const TBitmap32 blank = Picture();
     const int undos = Undos();
     ASSERT_NO_FATAL_FAILURE(PenStroke(from, to, 1, [&] { Play({At(to, 1, csUp)}); }));
+    // Each drawn frame counted down the frames in which the pen's down showed the whole brush.
+    ASSERT_TRUE(RunFrames(3));
+    EXPECT_TRUE(WaitUntil([&] { return !Pen().ShouldRenderMainMesh(); }, 10000)) << "the drawn frames did not count the down's frames";
     ASSERT_TRUE(WaitUntil([&] { return Undos() == undos + 1; }, 10000)) << Undos() - undos << " undo steps; messages " << Pen().MessageCount()
         << " strokes " << Pen().StrokeCount() << " frames " << Pen().ProcessedFrameCount();
     const TBitmap32 painted = Picture();

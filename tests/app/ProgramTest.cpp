@@ -36,6 +36,7 @@
 #include "mainwindow/FormRecorder.h"
 #include "services/SystemInfoDialog.h"
 #include "panels/RollUpPanel.h"
+#include "mainwindow/AutoSaver.h"
 #include "settings/FormSettings.h"
 #include "mainwindow/FormThumbnail.h"
 #include "panels/colors/FrColors.h"
@@ -47,6 +48,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QEnterEvent>
+#include <QRegularExpression>
 #include <QColor>
 #include <QComboBox>
 #include <QDBusConnection>
@@ -1360,6 +1364,64 @@ TEST_F(WholeProgram, FloatingToolWindowsFadeWhileThePointerMovesOverTheCanvas)
     for (const auto& w : windows) EXPECT_TRUE(formOf(w.Panel)->SemiHidden()) << "the " << w.Name << " window did not fade";
 }
 
+// A rolled-up floating tool window the pointer comes onto while a stroke runs stays rolled up: its
+// hover delay does not start. Once the stroke is over the same visit unrolls it after the delay.
+TEST_F(WholeProgram, ARolledUpToolWindowWaitsForTheStrokeToEnd)
+{
+    StartProgram();
+    TGLSceneViewer* canvas = Window().Canvas();
+    auto formOf = [](QWidget* panel) -> TFormDockable* {
+        for (QWidget* w = panel; w; w = w->parentWidget())
+            if (auto* form = dynamic_cast<TFormDockable*>(w)) return form;
+        return nullptr;
+    };
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    const struct {
+        const char* Name;
+        TFormDockable* Form;
+    } windows[] = {{"colour", formOf(Window().Tools().ColorPanel())}, {"brush", formOf(Window().Tools().BrushPanel())},
+                   {"settings", settings}};
+    const QPoint corner = canvas->mapToGlobal(QPoint(canvas->width() / 2, canvas->height() / 2));
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Name);
+        ASSERT_NE(w.Form, nullptr);
+        w.Form->setFloating(true);
+        w.Form->show();
+        w.Form->setGeometry(QRect(corner, QSize(260, 300)));
+        ASSERT_TRUE(WaitUntil([&] { return w.Form->isVisible() && w.Form->isFloating(); }, 5000));
+        w.Form->SetRolledUp(true);
+        ASSERT_TRUE(w.Form->RolledUp());
+        w.Form->lower();
+    }
+    // The pointer enters each window (the event straight to it: the X server may merge a
+    // synthetic visit away) while the mouse paints on the canvas.
+    auto enter = [](TFormDockable& form) {
+        const QPointF inside(40, 10);
+        QEnterEvent e(inside, inside, form.mapToGlobal(inside));
+        QApplication::sendEvent(&form, &e);
+    };
+    auto hoverDelay = [](TFormDockable& form) { return form.findChild<QTimer*>(QStringLiteral("TimerHover")); };
+    const QPointF a = Window().GetCursorPosFromScenePos({-2.0f, -0.5f});
+    QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
+    ASSERT_TRUE(WaitUntil([&] { return Window().Stroking(); }, 10000)) << "no stroke";
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Name);
+        ASSERT_NE(hoverDelay(*w.Form), nullptr);
+        enter(*w.Form);
+        EXPECT_FALSE(hoverDelay(*w.Form)->isActive()) << "the hover delay started during the stroke";
+        EXPECT_TRUE(w.Form->RolledUp());
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, a.toPoint());
+    ASSERT_TRUE(WaitUntil([&] { return !Window().Stroking(); }, 10000));
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.Name);
+        enter(*w.Form);
+        EXPECT_TRUE(WaitUntil([&] { return !w.Form->RolledUp(); }, 10000)) << "the window did not unroll after the stroke";
+        w.Form->setFloating(false);
+    }
+    settings->hide();
+}
+
 // A fast stroke on frames so slow that each hands the brush a dozen moves at once is recorded
 // step by step as the brush walked it: the recording's pressed poses follow the way without a
 // jump, share the hand's time among them and end where the hand let go; played into a new
@@ -1651,6 +1713,56 @@ TEST_F(WholeProgram, TheAutoSaverRunsFromTheStart)
             if (e.path().extension() == ".qaw") return true;
         return false;
     }, 30000)) << "nothing in " << folder;
+}
+
+// Started with "-testsave", the program saves its painting without a question, 20 seconds after
+// it was made, under the time of day without colons ("hhnnss.qaw") in the folder it was started
+// in, and then quits by itself.
+TEST_F(WholeProgram, TheTestSaveSwitchSavesUnderTheTimeAndQuits)
+{
+    QTemporaryDir started;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(started.path()));
+    const TFinally back{[&] { QDir::setCurrent(before); }};
+    StartProgram({"-testsave"});
+    MouseStroke();
+    ASSERT_TRUE(WaitUntil([&] { return Program->EndRequested(); }, 120000)) << "the program did not quit";
+    EXPECT_EQ(Program->ExitStatus(), 0);
+    const QStringList saved = QDir(started.path()).entryList({"*.qaw"}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1) << saved.join(", ").toStdString();
+    EXPECT_TRUE(QRegularExpression("^[0-9]{6}\\.qaw$").match(saved[0]).hasMatch()) << saved[0].toStdString();
+    EXPECT_GT(QFileInfo(started.filePath(saved[0])).size(), 0);
+    EXPECT_EQ(Program->Finish(0), 0);
+    Program.reset();
+    LastUsed() = {};
+}
+
+// At the developer level, the program's debug mode, the backslash key runs the auto-saver's step
+// and it saves nothing: the change stays unsaved and no save waits. Back at the painter's level
+// the same key saves.
+TEST_F(WholeProgram, TheDeveloperLevelKeepsTheAutoSaverFromSaving)
+{
+    StartProgram();
+    auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
+    ASSERT_TRUE(settings);
+    settings->SetDevModeEnabled(true);
+    settings->SetUserLevel(3);
+    const TFinally normalLevel{[settings] {
+        settings->SetUserLevel(0);
+        settings->SetDevModeEnabled(false);
+    }};
+    ASSERT_EQ(Window().Display().UserLevel(), 3);
+    TAutoSaver& saver = Commands().AutoSaver();
+    MouseStroke();
+    ASSERT_TRUE(WaitUntil([&] { return !Window().Stroking(); }, 10000));
+    ASSERT_TRUE(saver.GotChangeSinceLastSave());
+    PressKey(Qt::Key_Backslash);
+    EXPECT_TRUE(saver.GotChangeSinceLastSave()) << "the developer level saved";
+    EXPECT_FALSE(saver.PendingAutoSave()) << "a save waits for the painter at the developer level";
+    settings->SetUserLevel(0);
+    ASSERT_EQ(Window().Display().UserLevel(), 0);
+    PressKey(Qt::Key_Backslash);
+    EXPECT_TRUE(WaitUntil([&] { return !saver.GotChangeSinceLastSave(); }, 30000)) << "the painter's level did not save";
 }
 
 // The System Info dialog's "Show stylus data stream" opens the user console; each pen reading

@@ -10,9 +10,13 @@
 #include "files/Container.h"
 #include "files/FileIOManager.h"
 #include "foundation/Files.h"
+#include "foundation/Finally.h"
 #include "foundation/GlobalPaths.h"
 #include "mainwindow/AutoSaver.h"
 #include "mainwindow/CanvasViewController.h"
+#include "mainwindow/ScreenHint.h"
+#include "mainwindow/PictureAidsController.h"
+#include "foundation/ui/DialogProgress.h"
 #include "mainwindow/FormRecorder.h"
 #include "params/EngineSettings.h"
 #include "params/SettingsModel.h"
@@ -26,6 +30,8 @@
 #include "panels/widgets/FrameProfileManager.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QCursor>
 #include <QScreen>
 #include <QTabletEvent>
@@ -42,6 +48,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include <algorithm>
@@ -840,6 +847,87 @@ TEST_F(SystemSettingsProgram, TheColourPanelsSetsLiveOnItsPresetFrames)
     EXPECT_EQ(pans->SelectedProfileName(), "Warm");
     EXPECT_EQ(colors->CurrentPans().Colors.size(), before - 1);
     GrabToPng(*colors, "colour-panel-preset-frames");
+}
+
+// An auto-save folder that cannot be made (a plain file stands where it would go): the save goes
+// to the default folder, which the dialog's folder edit then shows.
+TEST_F(SystemSettingsProgram, AnAutoSaveFolderThatCannotBeMadeGivesWayToTheDefault)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const std::string blocker = GetUserDataFolder() + "not-a-folder";
+    std::ofstream(blocker) << "a file";
+    const std::string wanted = blocker + "/AutoSave";
+    const std::string fallback = TAutoSaver::GetDefaultAutoSaveFolder();
+    TAutoSaver& saver = Commands().AutoSaver();
+    WithDialog([&](TDialogSystemSettings& d) { Type(d, "JvDirectoryEdit_AutoSaveFolder", QString::fromStdString(wanted)); });
+    ASSERT_EQ(saver.AutoSaveFolder, wanted);
+    const TFinally chosenBack{[&] {
+        WithDialog([&](TDialogSystemSettings& d) { Type(d, "JvDirectoryEdit_AutoSaveFolder", QString::fromStdString(fallback)); });
+        fs::remove(blocker);
+    }};
+    MouseStroke();
+    PressKey(Qt::Key_Backslash);
+    ASSERT_TRUE(WaitUntil([&] { return !saver.GotChangeSinceLastSave(); }, 30000)) << "nothing was saved";
+    Commands().WaitForSave();
+    EXPECT_EQ(saver.AutoSaveFolder, fallback);
+    auto* edit = qobject_cast<QLineEdit*>(Dialog()->Control("JvDirectoryEdit_AutoSaveFolder"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text().toStdString(), fallback) << "the dialog does not show the folder the save went to";
+    WithDialog([](TDialogSystemSettings& d) {
+        for (int i = 0; i < d.Tabs()->count(); ++i)
+            if (d.Tabs()->widget(i)->isAncestorOf(d.Control("JvDirectoryEdit_AutoSaveFolder"))) d.Tabs()->setCurrentIndex(i);
+        GrabToPng(d, "program-auto-save-folder-fallback");
+    });
+    bool saved = false;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fallback, ec)) saved = saved || e.path().extension() == ".qaw";
+    EXPECT_TRUE(saved) << "no document in " << fallback;
+}
+
+// An auto-save made while the program is in front shows its progress: in the "Auto save" window,
+// or with "Lowkey" checked on the canvas's hint line ("Auto save - ..."), which hides again after.
+TEST_F(SystemSettingsProgram, AnAutoSaveShowsItsProgressInAWindowOrLowKeyOnTheHintLine)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TAutoSaver& saver = Commands().AutoSaver();
+    TScreenHint& hint = Window().Aids().ScreenHint();
+    for (const bool lowKey : {false, true}) {
+        SCOPED_TRACE(lowKey ? "low key" : "window");
+        WithDialog([&](TDialogSystemSettings& d) { Check(d, "CheckBox_AutoSaveLowKey", lowKey); });
+        Window().activateWindow();
+        ASSERT_TRUE(WaitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 5000))
+            << "the program is not in front";
+        MouseStroke();
+        // What shows while the save runs, looked at whenever the save lets events through.
+        bool windowShown = false;
+        QString hintShown;
+        QTimer look;
+        look.setInterval(0);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = dynamic_cast<TDialogProgress*>(w); p && p->isVisible() && p->CustomCaption() == "Auto save") {
+                    if (!windowShown) GrabToPng(*p, "program-auto-save-progress-window");
+                    windowShown = true;
+                }
+            if (hint.Visible() && QString::fromStdString(hint.Text()).startsWith("Auto save - ")) {
+                if (hintShown.isEmpty()) GrabToPng(Window(), "program-auto-save-progress-hint");
+                hintShown = QString::fromStdString(hint.Text());
+            }
+        });
+        look.start();
+        PressKey(Qt::Key_Backslash);
+        ASSERT_TRUE(WaitUntil([&] { return !saver.GotChangeSinceLastSave(); }, 30000)) << "nothing was saved";
+        Commands().WaitForSave();
+        look.stop();
+        EXPECT_EQ(windowShown, !lowKey);
+        EXPECT_EQ(!hintShown.isEmpty(), lowKey) << hintShown.toStdString();
+        if (lowKey) {
+            EXPECT_FALSE(hintShown.contains("Details Here")) << hintShown.toStdString();
+            EXPECT_FALSE(hintShown.contains("....")) << hintShown.toStdString();
+        }
+        EXPECT_FALSE(hint.Visible() && QString::fromStdString(hint.Text()).startsWith("Auto save")) << "the hint line stayed";
+    }
+    WithDialog([&](TDialogSystemSettings& d) { Check(d, "CheckBox_AutoSaveLowKey", false); });
 }
 
 } // namespace

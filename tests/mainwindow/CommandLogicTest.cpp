@@ -76,12 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{"None", {}, TCommandLineRequest::ckNone, ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(CommandLineSwitches, BenchWithDashOrSlashInAnyCase)
+TEST(CommandLineSwitches, WithDashOrSlashInAnyCase)
 {
     EXPECT_TRUE(HasBenchSwitch({"-bench"}));
     EXPECT_TRUE(HasBenchSwitch({"x.qaw", "/BENCH"}));
     EXPECT_FALSE(HasBenchSwitch({"bench"}));
     EXPECT_FALSE(HasBenchSwitch({"-benchmark"}));
+    EXPECT_TRUE(HasCmdLineSwitch({"debug", "-testsave"}, "testsave"));
+    EXPECT_TRUE(HasCmdLineSwitch({"/TestSave"}, "testsave"));
+    EXPECT_FALSE(HasCmdLineSwitch({"testsave"}, "testsave"));
+    EXPECT_FALSE(HasCmdLineSwitch({"-testsaver", "--testsave"}, "testsave"));
 }
 
 // ---------------------------------------------------------------- auto-save names and cleaning

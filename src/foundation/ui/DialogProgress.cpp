@@ -92,7 +92,9 @@ TDialogProgress::TDialogProgress(QWidget* owner, ITaskbarProgress* taskBar, bool
     FMessagePanel->setFont(big);
     FCircular = new TCircularProgressBar(ClientPanel());
     FCircular->hide();
-    FLabelDetail = new QLabel(QStringLiteral("Details Here"), ClientPanel());
+    // Empty until a caller sets it: a redirected dialog is never shown (which clears it) and
+    // forwards what it holds.
+    FLabelDetail = new QLabel(ClientPanel());
     FLabelDetail->setObjectName("Label_Detail");
     FLabelDetail->setAlignment(Qt::AlignCenter);
     FLabelDetail->setWordWrap(true);

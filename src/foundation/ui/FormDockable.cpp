@@ -474,8 +474,6 @@ void TFormDockable::resizeEvent(QResizeEvent* e)
 void TFormDockable::enterEvent(QEnterEvent* e)
 {
     QDockWidget::enterEvent(e);
-    if (OnGetTimerHover)
-        if (QTimer* t = OnGetTimerHover()) t->stop();
     if (!FAutoRollUp) SetSemiHidden(false);
     if (FRolledUp && !IsStroking() && !FTimerHover->isActive()) FTimerHover->start();
 }

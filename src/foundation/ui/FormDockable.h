@@ -113,11 +113,11 @@ public:
     QAction* Fade1() const { return FFade1; }
 
     std::function<void()> OnUnroll, OnRollUp, OnAfterShow, OnUnDock, OnBeforeUnDock;
+    // Whether a stroke runs on the canvas: a rolled-up window waits for its end to unroll.
     std::function<bool()> OnGetIsStroking;
     // Asked first when the window is closed: true takes the close (the window stays as the
     // handler left it), false lets the window close or dock as usual.
     std::function<bool()> OnCloseRequest;
-    std::function<QTimer*()> OnGetTimerHover;
 
 protected:
     // Saves into the connected store, reporting a failure to the console instead of throwing

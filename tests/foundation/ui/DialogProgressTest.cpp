@@ -147,6 +147,15 @@ TEST(DialogProgress, RedirectsWhatItWouldShow)
     dialog.SetDetailText("layer 2");
     dialog.DoAbort();
     EXPECT_EQ(seen, QStringList({"Export|Writing layers|", "Export|Writing layers|layer 2", "Export|Writing layers|Aborting..."}));
+
+    // One that only redirects is never shown: it forwards no detail before one is set.
+    TDialogProgress hidden;
+    seen.clear();
+    hidden.RedirectMode = true;
+    hidden.OnRedirect = dialog.OnRedirect;
+    hidden.SetCustomCaption("Auto save");
+    hidden.ShowMessage("Saving");
+    EXPECT_EQ(seen, QStringList({"Auto save|Saving|"}));
 }
 
 TEST(DialogProgress, ShortensLongNamesFromTheFront)
