@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace quillora {
 
@@ -543,7 +544,13 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
                                      : paper.LoadInfoFromINIFile(infoPath, readDims, readVersion);
     if (!read) throw EBadArtworkInfoError("Error reading ArtworkInfo.ini");
     Log("File Version = " + std::to_string(version));
-    layers.UpdateDimensions();  // copies of the new size for every layer, all empty
+    // Copies of the new size for every layer, all empty; each layer keeps the content the
+    // information gives it, which its maps bring below (a layer flagged empty is passed over by
+    // the conversions of the maps).
+    std::vector<TContentFlags> contents;
+    for (int i = 0; i < layers.Count(); ++i) contents.push_back(layers.Layer(i).ContentFlags);
+    layers.UpdateDimensions();
+    for (int i = 0; i < layers.Count(); ++i) layers.Layer(i).ContentFlags = contents[std::size_t(i)];
     for (auto& [image, base] : extras) {
         if (!image) continue;
         if (base.empty()) {
