@@ -518,7 +518,7 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
                              dataFormat == ArtworkDataFormatSignedBytes, dataFormat != ArtworkDataFormatFloats};
     TLayerManager& layers = paper.LayerManager;
     if (topLayerOnly) {
-        if (F.SaveImportUndoStep) F.SaveImportUndoStep();
+        // The command saved the import's undo step before the load: one undo takes it back.
         const int active = layers.ActiveLayerIndex();
         layers.ConvertLayerToInActive(active);
         LoadLibraryTextures(layers.Layer(active).MatLib(), F.Context, DialogProgress, showNames, version,
@@ -528,9 +528,9 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
         return;
     }
     if (dims.IsDifferent(paper.PaintSimDimensons)) {
-        if (F.ApplyDimensions) {
-            F.ApplyDimensions(dims);
-        } else if (paper.OnUpdateSimDimensons) {
+        // The paper's own resize (the painting's maps, the layers' copies, the view after them)
+        // when a painting owns it; else the simulation's maps alone.
+        if (paper.OnUpdateSimDimensons) {
             paper.ApplyPaintSimDimensons(dims);
         } else {
             paper.PaintSimDimensons.Assign(dims);
