@@ -1,6 +1,6 @@
-// The paper's operations reaching the simulation's own maps in the assembled program: a clear
-// empties the staging maps and makes the next steps run in full, a flip makes the moved layer's
-// distance field anew.
+// The paper's operations reaching the simulation's own maps and views in the assembled program:
+// a clear empties the staging maps and makes the next steps run in full, a flip makes the moved
+// layer's distance field anew, and the navigator follows a paper of a new size.
 
 #include "ProgramFixture.h"
 
@@ -10,6 +10,12 @@
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
 #include "gl/GLTextureTransfer.h"
+#include "mainwindow/FormThumbnail.h"
+#include "mainwindow/ToolWindowsController.h"
+#include "panels/paper/DialogSetPaperSize.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +104,51 @@ TEST_F(PaperMaps, FlippingMakesTheLayersDistanceFieldAnew)
     Window().PopPauseGPU();
     ASSERT_GT(MaxDifference(expected, before), 0.05f) << "the stroke's field does not change with the flip";
     EXPECT_LT(MaxDifference(flipped, expected), 1.0f / 255.0f) << "the field is not the flipped paint's";
+}
+
+
+// The navigator ("Whole View") shows a new paper of another shape whole and undistorted: its
+// picture is made anew at the paper's proportions, without a stroke to ask for it.
+TEST_F(PaperMaps, TheNavigatorFollowsANewPaperSize)
+{
+    StartProgram();
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_WholeView"));
+    TNavigator* navigator = Window().Tools().Navigator();
+    ASSERT_TRUE(navigator && navigator->Window());
+    TFormThumbnail& whole = *navigator->Window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&whole));
+    auto aspect = [](TDim2D d) { return double(d.Width) / double(d.Height); };
+    auto pictureAspect = [&] {
+        const QImage& p = whole.Picture();
+        return p.isNull() ? 0.0 : double(p.width()) / double(p.height());
+    };
+    const TDim2D oblong = S().Sim().GridDim(TSimGrid::sgPaint);
+    ASSERT_TRUE(WaitUntil([&] { return std::abs(pictureAspect() - aspect(oblong)) < 0.05; }, 20000))
+        << "the navigator shows no picture of the paper";
+
+    // New, on a square paper: the size dialog takes 8 x 8 tiles.
+    const TDim2D square{512, 512};
+    Reply = [&](const TModalQuestion& q) -> QString {
+        if (q.Caption != QStringLiteral("Set Paper Size")) return q.Buttons.contains("Discard") ? QString("Discard") : QString();
+        auto* d = dynamic_cast<TDialogSetPaperSize*>(QApplication::activeModalWidget());
+        if (!d) return QStringLiteral("Cancel");
+        for (const char* combo : {"ComboBox_Width", "ComboBox_Height"}) {
+            QLineEdit* e = d->findChild<QComboBox*>(combo)->lineEdit();
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, QString::number(square.Width / 64));
+            QTest::keyClick(e, Qt::Key_Return);
+        }
+        return QStringLiteral("OK");
+    };
+    ASSERT_TRUE(ChooseMenuItem("File", "ActionNew"));
+    ASSERT_TRUE(WaitUntil([&] { return S().Sim().GridDim(TSimGrid::sgPaint) == square; }, 30000));
+    Reply = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(pictureAspect() - 1.0) < 0.05; }, 20000))
+        << "the navigator still shows the oblong paper's picture (" << pictureAspect() << ")";
+    const QRect sprite = whole.SpriteRect();
+    EXPECT_NEAR(double(sprite.width()) / sprite.height(), 1.0, 0.05);
+    GrabToPng(whole, "navigator-after-new-paper-size");
 }
 
 } // namespace
