@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace quillora {
 
@@ -517,7 +518,7 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
                              dataFormat == ArtworkDataFormatSignedBytes, dataFormat != ArtworkDataFormatFloats};
     TLayerManager& layers = paper.LayerManager;
     if (topLayerOnly) {
-        if (F.SaveImportUndoStep) F.SaveImportUndoStep();
+        // The command saved the import's undo step before the load: one undo takes it back.
         const int active = layers.ActiveLayerIndex();
         layers.ConvertLayerToInActive(active);
         LoadLibraryTextures(layers.Layer(active).MatLib(), F.Context, DialogProgress, showNames, version,
@@ -527,9 +528,9 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
         return;
     }
     if (dims.IsDifferent(paper.PaintSimDimensons)) {
-        if (F.ApplyDimensions) {
-            F.ApplyDimensions(dims);
-        } else if (paper.OnUpdateSimDimensons) {
+        // The paper's own resize (the painting's maps, the layers' copies, the view after them)
+        // when a painting owns it; else the simulation's maps alone.
+        if (paper.OnUpdateSimDimensons) {
             paper.ApplyPaintSimDimensons(dims);
         } else {
             paper.PaintSimDimensons.Assign(dims);
@@ -543,7 +544,13 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
                                      : paper.LoadInfoFromINIFile(infoPath, readDims, readVersion);
     if (!read) throw EBadArtworkInfoError("Error reading ArtworkInfo.ini");
     Log("File Version = " + std::to_string(version));
-    layers.UpdateDimensions();  // copies of the new size for every layer, all empty
+    // Copies of the new size for every layer, all empty; each layer keeps the content the
+    // information gives it, which its maps bring below (a layer flagged empty is passed over by
+    // the conversions of the maps).
+    std::vector<TContentFlags> contents;
+    for (int i = 0; i < layers.Count(); ++i) contents.push_back(layers.Layer(i).ContentFlags);
+    layers.UpdateDimensions();
+    for (int i = 0; i < layers.Count(); ++i) layers.Layer(i).ContentFlags = contents[std::size_t(i)];
     for (auto& [image, base] : extras) {
         if (!image) continue;
         if (base.empty()) {

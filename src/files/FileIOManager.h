@@ -39,11 +39,6 @@ struct TArtworkDocumentParts {
     // The artwork as an exported picture shows it (row 0 at the top), at size (an empty size:
     // the paint-map size), for the preview.
     std::function<TBitmap32(TDim2D size)> RenderArtwork;
-    // Gives the paper new dimensions the way the user's paper-size command does; without it the
-    // simulation's maps are resized directly.
-    std::function<void(const TPaintSimDimensons&)> ApplyDimensions;
-    // Saves the undo step that lets an imported top layer be undone.
-    std::function<void()> SaveImportUndoStep;
     // Brings the maps of documents of versions 14 to 20 up to the current layout; without it
     // those documents are refused.
     TFormatConverter* Converter = nullptr;

@@ -49,6 +49,7 @@
 #include "panels/oil/FrOilPaint.h"
 #include "panels/layers/FrLayers.h"  // ---- the layers panel
 #include "panels/papermat/FrPaperMat.h"  // ---- the paper material panel
+#include "panels/refimage/UIRefImage.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "gl/SceneShapes.h"
 #include "input/AdjustmentCurve.h"
@@ -1096,6 +1097,11 @@ void TFormMain::UpdateAllCache()
     if (!FViewCaches) return;
     FViewCaches->CacheManager->SetDirtyByContent(true);
     FCanvas->update();
+}
+
+void TFormMain::SetUnderlayPictureAlpha1()
+{
+    if (TUIRefImage* underlay = FAids.UnderlayPanel()) underlay->SetAlpha(1.0f);
 }
 
 void TFormMain::RenderCanvasScene()

@@ -532,6 +532,7 @@ private:
     }
     bool PlaybackOwnsBrush() const override;
     TGLMaterialLibrary* ScreenCacheExtras() const override { return FMLScreenCache.get(); }
+    void SetUnderlayPictureAlpha1() override;
     TViewCaches* ViewCaches() const override { return FViewCaches.get(); }
     void AddSettingsObserver(std::uint32_t token) override { FSettingsObservers.push_back(token); }
     // The easy wetness level the last run kept becomes the brush's.

@@ -14,6 +14,7 @@
 #include "mainwindow/SceneCursor.h"
 
 #include "brush/BrushHead.h"
+#include "engine/artwork/ExtraImage.h"
 #include "engine/artwork/Paper.h"
 #include "engine/brushlink/Stamp2DTextures.h"
 #include "engine/display/PaintDisplay.h"
@@ -179,6 +180,15 @@ void THUDController::Create()
         if (auto* c = Console()) c->DebugMsg(m);
     };
     TAADisplaySnapDown& s = h.AADisplaySnapDown;
+    // With no picture of its own the underlay shows in full, and the console names the size of
+    // the picture it holds.
+    s.UnderlayLoaded = [this] { return FHost.Session() && FHost.Session()->Support().Underlay.Loaded; };
+    s.SetUnderlayPictureAlpha1 = [this] { FHost.SetUnderlayPictureAlpha1(); };
+    s.UnderlayTargetSize = [this] {
+        if (!FHost.Session()) return std::pair<int, int>{0, 0};
+        const TDim2D d = FHost.Session()->Support().Underlay.TargetDim;
+        return std::pair<int, int>{d.Width, d.Height};
+    };
     s.UpdateAllCache = [this] { FHost.UpdateAllCache(); };
     s.DebugMsg = q.DebugMsg;
     s.ConsoleMsg = [](const std::string& m, int) {

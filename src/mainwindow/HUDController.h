@@ -88,6 +88,9 @@ public:
     // the painting.
     virtual TGLMaterialLibrary* ScreenCacheExtras() const = 0;
     virtual TViewCaches* ViewCaches() const = 0;
+    // ---- the underlay picture: the layers window's underlay control shows it in full (the
+    // anti-aliased display's snap-down draws the paint through it).
+    virtual void SetUnderlayPictureAlpha1() = 0;
     // ---- the brand logo, placed by the window's layout
     virtual QPoint BrandnamePosition() const = 0;
     virtual QSize BrandnameSize() const = 0;

@@ -265,6 +265,8 @@ void TPointerInputController::CatchAllPointerDown(TShiftState shift, QPointF pos
             Cursor().DownPoint = Cursor().Point;
             Cursor().Trail.clear();
             FPenDriving = pointerType == TPointerType::ptPen;
+            // A stroke begins: the anti-aliased display's snap-down ends.
+            if (FHost.HUD().HasScene()) FHost.HUD().Scene().AADisplaySnapDown.UnSnap();
         }
     }
     FPanningLastPos = pos;

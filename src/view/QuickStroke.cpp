@@ -66,20 +66,12 @@ void TAADisplaySnapDown::TimerTick(bool pausedForDialog, bool noInputForAWhile, 
 void TAADisplaySnapDown::Snap()
 {
     if (IsSnapped()) return;
+    const auto t0 = std::chrono::steady_clock::now();
     if (!(UnderlayLoaded && UnderlayLoaded()) && SetUnderlayPictureAlpha1) SetUnderlayPictureAlpha1();
     const auto [w, h] = UnderlayTargetSize ? UnderlayTargetSize() : std::pair<int, int>{0, 0};
     char buf[96];
     std::snprintf(buf, sizeof buf, "Snapdown for AA %d x %d", w, h);
     if (ConsoleMsg) ConsoleMsg(buf, 2);
-    const auto t0 = std::chrono::steady_clock::now();
-    LayerSnapshotFlag = true;
-    try {
-        if (SnapDownStep) SnapDownStep();
-    } catch (...) {
-        LayerSnapshotFlag = false;
-        throw;
-    }
-    LayerSnapshotFlag = false;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     std::snprintf(buf, sizeof buf, "SnapDown %d ms", int(ms));
     if (ConsoleMsg) ConsoleMsg(buf, 2);

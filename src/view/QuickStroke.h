@@ -69,13 +69,9 @@ public:
     }
     // A stroke-starting press, or the option switched off.
     void UnSnap();
-    // Read by the paint display while the snap-down step runs.
-    bool LayerSnapshotFlag = false;
-
     std::function<bool()> UnderlayLoaded;
     std::function<void()> SetUnderlayPictureAlpha1;
     std::function<std::pair<int, int>()> UnderlayTargetSize;
-    std::function<void()> SnapDownStep;              // the overlay toggle pushed and popped
     std::function<void()> UpdateAllCache;
     std::function<void(const std::string&)> DebugMsg;
     std::function<void(const std::string&, int colour)> ConsoleMsg;

@@ -101,19 +101,17 @@ void TScreenCache::SetToggleCamera(bool on)
 
 void TScreenCache::RenderNowWithReferenceImages(bool applyOverlay, bool applyBigRef)
 {
-    const bool savedEnabled = Enabled_, savedBase = ApplyBeforeRenderBaseLayer;
+    const bool savedEnabled = Enabled_;
     const bool savedOverlay = FApplyOverlay, savedBigRef = FApplyBigRef;
     FRenderWithReferenceImages = true;
     Enabled_ = true;
     FApplyOverlay = applyOverlay;
     FApplyBigRef = applyBigRef;
-    ApplyBeforeRenderBaseLayer = false;
     TOnExit restore{[&] {
         FRenderWithReferenceImages = false;
         Enabled_ = savedEnabled;
         FApplyOverlay = savedOverlay;
         FApplyBigRef = savedBigRef;
-        ApplyBeforeRenderBaseLayer = savedBase;
     }};
     RenderNow(true);
 }
@@ -161,8 +159,6 @@ bool TScreenCache::RenderToTarget(int width, int height, bool toBitmap, TGLTextu
     FSaveDim = Dim();
     IsExporting_ = true;
     IsExportingWithAlpha_ = useAlpha;
-    const bool savedBase = ApplyBeforeRenderBaseLayer;
-    ApplyBeforeRenderBaseLayer = false;
     bool result = false;
     // The cache returns to the canvas's size and camera in every case.
     TOnExit restore{[&] {
@@ -178,7 +174,6 @@ bool TScreenCache::RenderToTarget(int width, int height, bool toBitmap, TGLTextu
         if (OnAfterRenderToBitmap) OnAfterRenderToBitmap(*this, true);
         IsExporting_ = false;
         IsExportingWithAlpha_ = false;
-        ApplyBeforeRenderBaseLayer = savedBase;
     }};
     try {
         if (OnBeforeRenderToBitmap) OnBeforeRenderToBitmap(*this, true);

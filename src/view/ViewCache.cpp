@@ -374,7 +374,6 @@ void TViewCache::ResizeBuffers(int width, int height, float texScale, bool doCle
         }
     }
     if (FEmpty.IsAllocated()) AllocateBuffer(FEmpty, TexWidth_, TexHeight_, true);
-    if (OnDimensionChange) OnDimensionChange(width, height);
 }
 
 void TViewCache::SetExtraBufferEnabled(bool v)
@@ -483,12 +482,11 @@ TCacheRole TViewCache::RoleOf(int rendererIndex) const
     return rendererIndex == FActiveLayerIndex ? TCacheRole::crActive : TCacheRole::crInactive;
 }
 
-void TViewCache::RenderLayerPass(int rendererIndex, TCacheRole role, int layerIndex, bool fireBaseLayer)
+void TViewCache::RenderLayerPass(int rendererIndex, TCacheRole role, int layerIndex)
 {
     if (rendererIndex < 0 || rendererIndex >= FBOLayers_.Count())
         throw std::out_of_range(FName + ": no layer buffer " + std::to_string(rendererIndex));
     FCurrentLayerIndex = layerIndex;
-    if (fireBaseLayer && ApplyBeforeRenderBaseLayer && BeforeRenderBaseLayer) BeforeRenderBaseLayer(*this);
     TViewCachePass p;
     p.Role = role;
     p.RendererIndex = rendererIndex;
@@ -536,11 +534,11 @@ void TViewCache::RenderLayerPass(int rendererIndex, TCacheRole role, int layerIn
     if (OnPass) OnPass(p);
 }
 
-void TViewCache::RenderTopStack(bool viaMemViewer)
+void TViewCache::RenderTopStack()
 {
     for (int i = FActiveLayerIndex - 1; i >= 0; --i) {
         const int r = ThreeStackMode_ ? TopStack : i;
-        RenderLayerPass(r, ThreeStackMode_ ? TCacheRole::crTopStack : TCacheRole::crInactive, i, viaMemViewer);
+        RenderLayerPass(r, ThreeStackMode_ ? TCacheRole::crTopStack : TCacheRole::crInactive, i);
     }
 }
 
@@ -550,11 +548,11 @@ int TViewCache::BottomStackStart() const
     return ThreeStackMode_ && !IsThumbnailGenerator ? LayerCount_ : LayerCount_ - 1;
 }
 
-void TViewCache::RenderBotStack(bool viaMemViewer)
+void TViewCache::RenderBotStack()
 {
     for (int i = BottomStackStart(); i > FActiveLayerIndex; --i) {
         if (!ThreeStackMode_ && i >= FBOLayers_.Count()) continue;
-        RenderLayerPass(ThreeStackMode_ ? BotStack : i, TCacheRole::crInactive, i, viaMemViewer);
+        RenderLayerPass(ThreeStackMode_ ? BotStack : i, TCacheRole::crInactive, i);
     }
 }
 
@@ -567,14 +565,14 @@ void TViewCache::RenderActive(bool belowFresh)
         // their ping-pong buffer with the top stack, so the bottom stack is composed again.
         FRedrawingBelow = true;
         TFinally done{[this] { FRedrawingBelow = false; }};
-        if (ThreeStackMode_) RenderBotStack(false);
+        if (ThreeStackMode_) RenderBotStack();
         else if (FActiveLayerIndex + 1 < FBOLayers_.Count())
-            RenderLayerPass(FActiveLayerIndex + 1, TCacheRole::crInactive, FActiveLayerIndex + 1, false);
+            RenderLayerPass(FActiveLayerIndex + 1, TCacheRole::crInactive, FActiveLayerIndex + 1);
     }
     if (ThreeStackMode_) {
-        RenderLayerPass(Active, TCacheRole::crActive, FActiveLayerIndex, false);
+        RenderLayerPass(Active, TCacheRole::crActive, FActiveLayerIndex);
     } else if (FActiveLayerIndex >= 0 && FActiveLayerIndex < FBOLayers_.Count()) {
-        RenderLayerPass(FActiveLayerIndex, TCacheRole::crActive, FActiveLayerIndex, false);
+        RenderLayerPass(FActiveLayerIndex, TCacheRole::crActive, FActiveLayerIndex);
     }
 }
 
@@ -609,12 +607,12 @@ void TViewCache::RenderExtras()
 void TViewCache::RenderCache()
 {
     if (TopStackDirty_) {
-        RenderTopStack(false);
+        RenderTopStack();
         TopStackDirty_ = false;
     }
     const bool belowFresh = BotStackDirty_;
     if (BotStackDirty_) {
-        RenderBotStack(false);
+        RenderBotStack();
         BotStackDirty_ = false;
     }
     if (!ThreeStackMode_ && (FActiveLayerIndex < 0 || FActiveLayerIndex >= FBOLayers_.Count()))
@@ -641,12 +639,12 @@ void TViewCache::RenderNow(bool forcedRender)
     Guarded(
         [this, forcedRender] {
             if (TopStackDirty_ || forcedRender) {
-                RenderTopStack(true);
+                RenderTopStack();
                 TopStackDirty_ = false;
             }
             const bool belowFresh = BotStackDirty_ || forcedRender;
             if (belowFresh) {
-                RenderBotStack(true);
+                RenderBotStack();
                 BotStackDirty_ = false;
             }
             RenderActive(belowFresh);
@@ -658,7 +656,7 @@ void TViewCache::RenderNow(bool forcedRender)
 void TViewCache::RenderBottomStack()
 {
     if (FIsRendering || !Enabled_ || TexWidth_ <= 0) return;
-    Guarded([this] { RenderBotStack(true); }, false, "RenderBottomStack");
+    Guarded([this] { RenderBotStack(); }, false, "RenderBottomStack");
 }
 
 void TViewCache::UpdateLayer(int)
@@ -670,7 +668,7 @@ void TViewCache::UpdateLayer(int)
     }
     Guarded(
         [this] {
-            RenderBotStack(true);
+            RenderBotStack();
             RenderActive(true);
             if (FAutoRenderExtras) RenderExtras();
         },

@@ -206,7 +206,6 @@ public:
     // buffers take the new size, both stacks are dirty and the cache refreshes at once.
     virtual void SetDimension(int width, int height, float texScale = 1.0f, bool doClear = true);
     void SetDimension(const TDim2D& dim, bool doClear) { SetDimension(dim.Width, dim.Height, 1.0f, doClear); }
-    std::function<void(int width, int height)> OnDimensionChange;
 
     // ---- state
     bool Enabled() const { return Enabled_; }
@@ -243,9 +242,6 @@ public:
     const TCanvasCamera* Camera() const { return GLCamera; }
     IViewCacheScene* Scene() const { return FScene; }
     TViewCacheRegulator& Regulator() { return *FRegulator; }
-    // Fired before each layer pass of a full refresh while ApplyBeforeRenderBaseLayer is set.
-    std::function<void(TViewCache&)> BeforeRenderBaseLayer;
-    bool ApplyBeforeRenderBaseLayer = true;
 
     // ---- refreshes
     // Inside the canvas's frame: dirty stacks, then the active pass (and the extras when asked).
@@ -292,15 +288,15 @@ protected:
     virtual void DoBeforePass(TViewCachePass& pass);
     virtual void DoAfterPass(const TViewCachePass&) {}
 
-    void RenderTopStack(bool viaMemViewer);
-    void RenderBotStack(bool viaMemViewer);
+    void RenderTopStack();
+    void RenderBotStack();
     // The active pass; unless belowFresh (the bottom stack was just composed), first the passes
     // below that show part of the active layer.
     void RenderActive(bool belowFresh);
     void RenderExtras();
     int BottomStackStart() const;
     TCacheRole RoleOf(int rendererIndex) const;
-    void RenderLayerPass(int rendererIndex, TCacheRole role, int layerIndex, bool fireBaseLayer);
+    void RenderLayerPass(int rendererIndex, TCacheRole role, int layerIndex);
     void AllocateBuffer(TGLTexture& t, int w, int h, bool doClear);
     void AddBuffer(const std::string& name);
     void ClearTexture(TGLTexture& t, const glm::vec4& c);

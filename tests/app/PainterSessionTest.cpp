@@ -9,8 +9,10 @@
 #include "brush/BrushLoading.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/artwork/CurrentArtworkFile.h"
+#include "engine/artwork/LayerManager.h"
 #include "engine/support/GPURecovery.h"
 #include "engine/support/SimSupport.h"
+#include "engine/undo/UndoManager.h"
 #include "files/Snapshotter.h"
 #include "foundation/Bitmap32.h"
 #include "gl/GLError.h"
@@ -393,6 +395,79 @@ TEST_F(PainterSession, APaintingOnANewSizeOfPaperSavedAndOpenedIsTheSamePicture)
     Save(after, "resized_opened");
     const TPictureDiff opened = Difference(before, after);
     EXPECT_LE(opened.Max, 3) << opened.Off * 100 << " % off by more than 3";
+    w.PopPauseGPU();
+    Reply = nullptr;
+}
+
+// A painting of three layers on a larger paper, opened over one of the default size: the paper
+// takes its size and every layer its paint. Its active layer imported into a painting of the
+// same size replaces that layer, and one undo takes the import back; one of another size is
+// refused and leaves the painting and its undo steps as they were.
+TEST_F(PainterSession, ALayeredPaintingOfAnotherSizeOpensWholeAndItsActiveLayerImportsInOneUndoStep)
+{
+    StartProgram();
+    TFormMain& w = Window();
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Layered.qaw";
+    AnswerWithSizeAndFile(file);
+    const TDim2D large{1152, 768};
+    ASSERT_NO_FATAL_FAILURE(NewPaper(large));
+    ASSERT_EQ(w.Session()->Layers().Count(), 3);
+    // One stroke on each layer, each in a row of its own: L cycles the layers' paint, so the
+    // next stroke paints a layer of its own.
+    const float rows[] = {-1.5f, 0.0f, 1.5f};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NO_FATAL_FAILURE(MouseStroke({-2.0f, rows[i]}, {2.0f, rows[i]}));
+        if (i < 2) PressKey(Qt::Key_L);
+    }
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(w.Session()->Layers().Layer(i).ContentFlags.HasContent()) << "layer " << i << " holds no paint";
+    // Dried: an imported layer brings its paint, not the water it lay in.
+    PressKey(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(RunFrames(3));
+    w.PushPauseGPU();  // from here the painting stands still
+    const TBitmap32 saved = Picture();
+    GrabToPng(w, "layered-import-saved");
+    ASSERT_NO_FATAL_FAILURE(SaveAs(file));
+
+    // Opened whole over a painting of another size.
+    ASSERT_NO_FATAL_FAILURE(NewPaper({768, 512}));
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
+    ASSERT_TRUE(WaitUntil([&] { return w.Session()->ArtworkFile().FilenameWithFullPath == file.toStdString(); }, 60000))
+        << "the painting was not opened" << (WasAsked("Unable to load") ? ": it did not load" : "");
+    ASSERT_EQ(PaintMap(), large) << "the paper did not take the painting's size";
+    ASSERT_EQ(w.Session()->Layers().Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(w.Session()->Layers().Layer(i).ContentFlags.HasContent()) << "layer " << i;
+    const TBitmap32 opened = Picture();
+    GrabToPng(w, "layered-import-opened");
+    EXPECT_LE(Difference(saved, opened).Max, 3) << "the opened painting differs: a layer's paint is missing or moved";
+
+    // Its active layer imported over a cleared one: one undo step, taken back by one undo.
+    PressKey(Qt::Key_C);
+    const TBitmap32 cleared = Picture();
+    ASSERT_GT(Difference(saved, cleared).Off, 0.001) << "clearing the active layer changed nothing";
+    const int steps = w.Session()->Undo().UndoCount();
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork_ActiveLayer"));
+    EXPECT_FALSE(WasAsked("Unable to load"));
+    EXPECT_EQ(w.Session()->Undo().UndoCount(), steps + 1) << "the import is not one undo step";
+    EXPECT_LE(Difference(saved, Picture()).Max, 3) << "the imported layer is not the painting's active layer";
+    PressKey(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_LE(Difference(cleared, Picture()).Max, 3) << "one undo does not take the import back";
+
+    // Of another size: refused, nothing changed.
+    ASSERT_NO_FATAL_FAILURE(NewPaper({768, 512}));
+    w.PopPauseGPU();
+    ASSERT_NO_FATAL_FAILURE(MouseStroke());
+    w.PushPauseGPU();
+    const TBitmap32 other = Picture();
+    ASSERT_GT(Count(PaintedMask(other)), 100);
+    const int otherSteps = w.Session()->Undo().UndoCount();
+    Asked.clear();
+    ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork_ActiveLayer"));
+    EXPECT_TRUE(WasAsked("Dimensions needs to be the same")) << "the import of another size was not refused";
+    EXPECT_EQ(PaintMap(), (TDim2D{768, 512}));
+    EXPECT_EQ(w.Session()->Undo().UndoCount(), otherSteps) << "a refused import left an undo step";
+    EXPECT_LE(Difference(other, Picture()).Max, 3) << "a refused import changed the painting";
     w.PopPauseGPU();
     Reply = nullptr;
 }

@@ -5,6 +5,7 @@
 // start. (An executable of its own: its user folder starts fresh.)
 #include "ProgramFixture.h"
 
+#include "engine/artwork/ExtraImage.h"
 #include "engine/support/AutoSettler.h"
 #include "engine/support/SimSupport.h"
 #include "files/Container.h"
@@ -18,6 +19,9 @@
 #include "mainwindow/PictureAidsController.h"
 #include "foundation/ui/DialogProgress.h"
 #include "mainwindow/FormRecorder.h"
+#include "mainwindow/HUDController.h"
+#include "panels/refimage/UIRefImage.h"
+#include "view/HUDScene.h"
 #include "params/EngineSettings.h"
 #include "params/SettingsModel.h"
 #include "platform/ui/SingleInstance.h"
@@ -47,6 +51,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -928,6 +933,75 @@ TEST_F(SystemSettingsProgram, AnAutoSaveShowsItsProgressInAWindowOrLowKeyOnTheHi
         EXPECT_FALSE(hint.Visible() && QString::fromStdString(hint.Text()).startsWith("Auto save")) << "the hint line stayed";
     }
     WithDialog([&](TDialogSystemSettings& d) { Check(d, "CheckBox_AutoSaveLowKey", false); });
+}
+
+} // namespace
+} // namespace quillora::test
+
+namespace quillora::test {
+namespace {
+
+// The anti-aliased display (a developer's choice among the options) snaps down once the painter
+// rests, and the press of a stroke un-snaps it. An underlay with no picture of its own shows in
+// full (its slider goes to the top); one that holds a picture (the paint snapped down into it)
+// keeps the painter's alpha; the console names the size of the underlay's picture.
+TEST_F(SystemSettingsProgram, TheAntialiasedDisplaySnapsDownOnceThePainterRests)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFormMain& w = Window();
+    TUIRefImage* panel = w.Aids().UnderlayPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* slider = panel->findChild<QSlider*>("GaugeBar_Alpha");
+    ASSERT_NE(slider, nullptr);
+    TExtraImage& underlay = w.Session()->Support().Underlay;
+    const TAADisplaySnapDown& snap = w.HUD().Scene().AADisplaySnapDown;
+    WithDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Antialiased_Display", true); });
+
+    struct TPhase {
+        const char* Name;
+        std::function<void()> Before;  // what the painter did before resting
+        bool Picture;                   // the underlay holds a picture
+        float AlphaSnapped;
+    };
+    const TPhase phases[] = {
+        {"no underlay picture", [] {}, false, 1.0f},
+        {"the paint snapped down into the underlay", [&] { Commands().RunAction(QStringLiteral("Action_SnapDown")); }, true, 0.25f},
+    };
+    for (const TPhase& p : phases) {
+        SCOPED_TRACE(p.Name);
+        p.Before();
+        ASSERT_EQ(underlay.Loaded, p.Picture);
+        slider->setValue(TUIRefImage::SliderMax / 4);
+        ASSERT_FLOAT_EQ(panel->SliderAlpha(), 0.25f);
+        // A stroke: its press un-snaps at once (the display is snapped from the phase before).
+        TGLSceneViewer* canvas = w.Canvas();
+        const QPoint from = w.GetCursorPosFromScenePos({-1.0f, 0.0f}).toPoint();
+        const QPoint to = w.GetCursorPosFromScenePos({1.0f, 0.0f}).toPoint();
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        EXPECT_FALSE(snap.IsSnapped()) << "a stroke's press did not un-snap the display";
+        ASSERT_TRUE(WaitUntil([&] { return w.Stroking(); }, 20000));
+        for (int i = 1; i <= 8; ++i) {
+            const QPointF at = QPointF(from) + QPointF(to - from) * (i / 8.0);
+            QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+        ASSERT_TRUE(WaitUntil([&] { return !w.Stroking(); }, 20000));
+        // Then the painter rests. (A bound against a stopped clock: the snap waits for a second
+        // without input.)
+        ASSERT_TRUE(WaitUntil([&] { return snap.IsSnapped(); }, 60000)) << "the display never snapped down";
+        EXPECT_FLOAT_EQ(panel->SliderAlpha(), p.AlphaSnapped);
+        EXPECT_FLOAT_EQ(underlay.Alpha(), p.AlphaSnapped);
+        const std::string size = std::to_string(underlay.TargetDim.Width) + " x " + std::to_string(underlay.TargetDim.Height);
+        EXPECT_TRUE(ConsoleShows("Snapdown for AA " + size)) << size;
+        if (p.Picture) {
+            EXPECT_FALSE(underlay.TargetDim.HasZero());
+        }
+        GrabToPng(w, std::string("aa-display-snapped-") + (p.Picture ? "picture" : "empty"));
+    }
+    // The next start of this suite's program begins as the factory's.
+    WithDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Antialiased_Display", false); });
 }
 
 } // namespace

@@ -500,13 +500,9 @@ TEST(SnapDown, StatesAndSwitchingOff)
     TAADisplaySnapDown s;
     std::vector<std::string> debug;
     s.DebugMsg = [&](const std::string& m) { debug.push_back(m); };
-    bool flagDuringStep = false;
-    s.SnapDownStep = [&] { flagDuringStep = s.LayerSnapshotFlag; };
     s.SetEnabled(true);
     s.TimerTick(false, true, 1.0f);
     EXPECT_EQ(s.State(), 2);
-    EXPECT_TRUE(flagDuringStep);
-    EXPECT_FALSE(s.LayerSnapshotFlag);
     s.WakeUp();
     EXPECT_EQ(s.State(), 3);
     s.UnSnap();

@@ -272,7 +272,6 @@ void TPaper::UpdateDryMaskMapMipmap(bool doSetTextureFilter)
     if (FDryMaskMipmapMode == TDryMaskMipmapMode::mmLow || !FOps) return;
     if (doSetTextureFilter) FOps->SetActiveDryMaskMipmapping(FOps->ActiveDryMaskMipmapping());
     LayerManager.UpdateMipmap(true);
-    if (OnMipMapChange) OnMipMapChange();
 }
 
 void TPaper::OnStrokeDown()

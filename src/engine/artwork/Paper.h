@@ -77,10 +77,9 @@ public:
     // showed the whole sheet shows the whole new one by itself: its scale counts from the fit.)
     std::function<void(const TMargin4i&)> OnUserCropExpand;
     // Clears the stroke-supplement paint map; regenerates a layer's distance-field maps after its
-    // content moved; fires after the dry-mask mipmaps were rebuilt.
+    // content moved.
     std::function<void()> OnClearSupPaintMap;
     std::function<void(int layerIndex)> OnRegenerateLayerSDF;
-    std::function<void()> OnMipMapChange;
     // Panning: the recorder's command (letter 'P' for all layers, 'p' for the active one, two
     // values); the stroke-supplement map and, in an all-layer pan, the reference images moved
     // by the final offset (texture coordinates).

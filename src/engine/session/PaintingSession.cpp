@@ -286,6 +286,18 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     F->Paper.OnTranslateSupPaintMap = [this](const TVector2f& texDelta) {
         F->Sim.TextureOp().TranslateTexture(F->Sim.SupPaintMap(), texDelta, glm::vec4(0.0f));
     };
+    // A clear empties the simulation's staging maps too (the advection's intermediate, the
+    // stroke's supplement, the pigment adjuster's copy), to the empty value of the paint maps,
+    // so that nothing of the cleared paint comes back through them; and the next steps run in
+    // full over the cleared maps.
+    F->Paper.OnClearPaintMap2 = [this] {
+        TGLMaterialLibrary& lib = F->Sim.MLPaintMap2();
+        for (int i = 0; i < lib.Count(); ++i)
+            if (TGLTexture& t = lib.At(i).Texture(); t.IsAllocated()) F->Sim.TextureOp().ClearTexture(t, F->Sim.GetPaintMapClearColor());
+    };
+    F->Paper.OnSkipEarlyExit = [this] { F->Sim.Stepper().SkipEarlyExit = true; };
+    // A layer whose content moved (a flip, a pan) gets its distance field made anew.
+    F->Paper.OnRegenerateLayerSDF = [this](int layerIndex) { F->Display->SDFGenerator().GenerateLayerSDF(layerIndex); };
     F->Paper.OnTranslateReferenceImages = [this](const TVector2f& texDelta) {
         for (TExtraImage* image : {&F->Support->Overlay, &F->Support->Underlay}) {
             if (!image->Loaded || image->Width() == 0) continue;

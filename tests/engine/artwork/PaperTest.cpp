@@ -427,17 +427,15 @@ TEST_P(PaperMipmaps, FollowTheMode)
     test::TFakeLayerContent ops;
     TPaper paper;
     paper.Init(ops);
-    int changes = 0;
-    paper.OnMipMapChange = [&] { ++changes; };
     paper.SetDryMaskMipmapMode(c.Mode);
     EXPECT_EQ(ops.ActiveMipmaps, c.OnAfterSetting);
     EXPECT_EQ(paper.LayerManager.UseMipMap(), c.OnAfterSetting);
     EXPECT_EQ(ops.Mipmapped.size(), c.OnAfterSetting ? 3u : 0u);  // every layer's chain rebuilt
     paper.OnStrokeDown();
     EXPECT_EQ(!ops.ActiveMipmaps, c.OffDuringStroke);
-    const int before = changes;
+    const std::size_t before = ops.Mipmapped.size();
     paper.OnBrushIdle();
-    EXPECT_EQ(changes > before, c.RebuiltWhenIdle);
+    EXPECT_EQ(ops.Mipmapped.size() > before, c.RebuiltWhenIdle);
     EXPECT_EQ(ops.ActiveMipmaps, c.OnAfterSetting);
     EXPECT_TRUE(paper.ActiveLayer().ContentFlags.HasContent());
 }
