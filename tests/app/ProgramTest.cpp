@@ -1328,17 +1328,20 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
     EXPECT_NEAR(played.y, before.y + shift.y, 14.0) << "played back at " << played.x << ", " << played.y;
 }
 
+// The tool window a panel lies in.
+TFormDockable* ToolWindowOf(QWidget* panel)
+{
+    for (QWidget* w = panel; w; w = w->parentWidget())
+        if (auto* form = dynamic_cast<TFormDockable*>(w)) return form;
+    return nullptr;
+}
+
 // The colour and brush windows floating over the main window fade while the pointer moves over
 // the canvas.
 TEST_F(WholeProgram, FloatingToolWindowsFadeWhileThePointerMovesOverTheCanvas)
 {
     StartProgram();
     TGLSceneViewer* canvas = Window().Canvas();
-    auto formOf = [](QWidget* panel) -> TFormDockable* {
-        for (QWidget* w = panel; w; w = w->parentWidget())
-            if (auto* form = dynamic_cast<TFormDockable*>(w)) return form;
-        return nullptr;
-    };
     const struct {
         const char* Name;
         QWidget* Panel;
@@ -1350,7 +1353,7 @@ TEST_F(WholeProgram, FloatingToolWindowsFadeWhileThePointerMovesOverTheCanvas)
     const QPoint corner = canvas->mapToGlobal(QPoint(canvas->width() / 2, canvas->height() / 2));
     for (const auto& w : windows) {
         SCOPED_TRACE(w.Name);
-        TFormDockable* form = formOf(w.Panel);
+        TFormDockable* form = ToolWindowOf(w.Panel);
         ASSERT_NE(form, nullptr);
         form->setFloating(true);
         form->show();
@@ -1361,7 +1364,7 @@ TEST_F(WholeProgram, FloatingToolWindowsFadeWhileThePointerMovesOverTheCanvas)
     QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(canvas->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(canvas, &move);
-    for (const auto& w : windows) EXPECT_TRUE(formOf(w.Panel)->SemiHidden()) << "the " << w.Name << " window did not fade";
+    for (const auto& w : windows) EXPECT_TRUE(ToolWindowOf(w.Panel)->SemiHidden()) << "the " << w.Name << " window did not fade";
 }
 
 // A rolled-up floating tool window the pointer comes onto while a stroke runs stays rolled up: its
@@ -1370,16 +1373,11 @@ TEST_F(WholeProgram, ARolledUpToolWindowWaitsForTheStrokeToEnd)
 {
     StartProgram();
     TGLSceneViewer* canvas = Window().Canvas();
-    auto formOf = [](QWidget* panel) -> TFormDockable* {
-        for (QWidget* w = panel; w; w = w->parentWidget())
-            if (auto* form = dynamic_cast<TFormDockable*>(w)) return form;
-        return nullptr;
-    };
     auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
     const struct {
         const char* Name;
         TFormDockable* Form;
-    } windows[] = {{"colour", formOf(Window().Tools().ColorPanel())}, {"brush", formOf(Window().Tools().BrushPanel())},
+    } windows[] = {{"colour", ToolWindowOf(Window().Tools().ColorPanel())}, {"brush", ToolWindowOf(Window().Tools().BrushPanel())},
                    {"settings", settings}};
     const QPoint corner = canvas->mapToGlobal(QPoint(canvas->width() / 2, canvas->height() / 2));
     for (const auto& w : windows) {
