@@ -1085,6 +1085,18 @@ TEST_F(WholeProgram, ShowWetAreaTintsTheWetPaperOnTheCanvas)
     }
 }
 
+// The settings window at the developer level (the program's debug mode, which shows the Debug
+// page) until the returned guard ends, then at the painter's level again.
+auto AtDeveloperLevel(TFormSettings& settings)
+{
+    settings.SetDevModeEnabled(true);
+    settings.SetUserLevel(3);
+    return TFinally{[&settings] {
+        settings.SetUserLevel(0);
+        settings.SetDevModeEnabled(false);
+    }};
+}
+
 // The Debug page's paper visualisation list shows the map it names on the canvas instead of the
 // painting, and "Normal" the painting again.
 TEST_F(WholeProgram, TheDebugPaperVisualisationShowsItsMapOnTheCanvas)
@@ -1093,12 +1105,7 @@ TEST_F(WholeProgram, TheDebugPaperVisualisationShowsItsMapOnTheCanvas)
     auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
     ASSERT_TRUE(settings);
     // At the developer level, which shows the Debug page.
-    settings->SetDevModeEnabled(true);
-    settings->SetUserLevel(3);
-    const TFinally normalLevel{[settings] {
-        settings->SetUserLevel(0);
-        settings->SetDevModeEnabled(false);
-    }};
+    const auto normalLevel = AtDeveloperLevel(*settings);
     auto* list = settings->findChild<QComboBox*>("ComboBox_Debug_Paper_Vis");
     ASSERT_TRUE(list);
     TGLSceneViewer& canvas = *Window().Canvas();
@@ -1743,12 +1750,7 @@ TEST_F(WholeProgram, TheDeveloperLevelKeepsTheAutoSaverFromSaving)
     StartProgram();
     auto* settings = dynamic_cast<TFormSettings*>(Commands().Hooks.Settings);
     ASSERT_TRUE(settings);
-    settings->SetDevModeEnabled(true);
-    settings->SetUserLevel(3);
-    const TFinally normalLevel{[settings] {
-        settings->SetUserLevel(0);
-        settings->SetDevModeEnabled(false);
-    }};
+    const auto normalLevel = AtDeveloperLevel(*settings);
     ASSERT_EQ(Window().Display().UserLevel(), 3);
     TAutoSaver& saver = Commands().AutoSaver();
     MouseStroke();
