@@ -128,6 +128,27 @@ protected:
         }
         ASSERT_FALSE(w.Stroking()) << "the stroke did not end";
     }
+    // A stroke of the mouse from `from` to `to` through the window's own frames, a frame per
+    // move; halfway, with the button still down, halfway runs.
+    void PointerStroke(glm::vec2 from, glm::vec2 to, const std::function<void()>& halfway)
+    {
+        TFormMain& w = Window();
+        TGLSceneViewer* canvas = w.Canvas();
+        const QPointF a = w.GetCursorPosFromScenePos(from), b = w.GetCursorPosFromScenePos(to);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
+        ASSERT_TRUE(WaitUntil([&] { return w.Stroking(); }, 10000)) << "no stroke";
+        const int moves = 24;
+        for (int i = 1; i <= moves; ++i) {
+            const QPointF p = a + (b - a) * (double(i) / moves);
+            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+            ASSERT_TRUE(RunFrames(1));
+            if (i == moves / 2) halfway();
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
+        ASSERT_TRUE(WaitUntil([&] { return !w.Stroking(); }, 10000)) << "the stroke did not end";
+        ASSERT_TRUE(RunFrames(2));
+    }
     void HoldFrames()
     {
         Window().Pointer().PointerClockNs() = [this] { return FClockNs; };
@@ -179,40 +200,29 @@ TEST_F(QuickStrokeProgram, StrokeDrawnAloneOverTheFrozenCanvasThenTheWholeCompos
         const glm::vec2 from{-2.2f, c.Z}, to{2.2f, c.Z};
         // Where the brush has been by halfway, away from where it is then.
         const glm::vec2 early = from + (to - from) * 0.1f, passed = from + (to - from) * 0.35f;
-        HoldFrames();
-        // The whole composition as the stroke finds it.
-        w.UpdateAllCache();
         const QImage before = Grab();
         const double bare = LightnessAlong(before, early, passed);
-        int flowFrames = 0, economyFrames = 0;
         QImage during;
         QRect strokeBox;
         bool frozenShown = false;
-        ASSERT_NO_FATAL_FAILURE(HeldStroke(
-            from, to, 90,
-            [&](int) {
-                const TSimStepper& stepper = sim.Stepper();
-                flowFrames += stepper.SpeedModulusFlag ? 1 : 0;
-                economyFrames += stepper.IsEconomyFrame() ? 1 : 0;
-            },
-            [&] {
-                frozenShown = !Scene().Node("DCNormalRender").Visible() && Scene().Node("DCNewStrokeRender").Visible();
-                EXPECT_TRUE(Quick().Active);
-                EXPECT_TRUE(w.ScreenCaching()->NewStrokeMode());
-                EXPECT_TRUE(sim.Env.NewStrokeMode);
-                EXPECT_TRUE(sim.Env.QuickStrokeMode);
-                // The screen cache refreshes the new stroke at its own pace.
-                const bool shown = WaitUntil(
-                    [&] {
-                        during = Grab();
-                        return LightnessAlong(during, early, passed) < bare - 20;
-                    },
-                    15000);
-                EXPECT_TRUE(shown) << "the new stroke does not show while it is painted: " << LightnessAlong(during, early, passed)
-                                   << " along it, " << bare << " before";
-                const TSceneSpaceRect& r = w.Session()->Head().BoundingRect.StrokeRectScene;
-                strokeBox = PixelRect({r.Left, r.Bottom}, {r.Right, r.Top});
-            }));
+        ASSERT_NO_FATAL_FAILURE(PointerStroke(from, to, [&] {
+            frozenShown = !Scene().Node("DCNormalRender").Visible() && Scene().Node("DCNewStrokeRender").Visible();
+            EXPECT_TRUE(Quick().Active);
+            EXPECT_TRUE(w.ScreenCaching()->NewStrokeMode());
+            EXPECT_TRUE(sim.Env.NewStrokeMode);
+            EXPECT_TRUE(sim.Env.QuickStrokeMode);
+            // The screen cache refreshes the new stroke at its own pace.
+            const bool shown = WaitUntil(
+                [&] {
+                    during = Grab();
+                    return LightnessAlong(during, early, passed) < bare - 20;
+                },
+                15000);
+            EXPECT_TRUE(shown) << "the new stroke does not show while it is painted: " << LightnessAlong(during, early, passed)
+                               << " along it, " << bare << " before";
+            const TSceneSpaceRect& r = w.Session()->Head().BoundingRect.StrokeRectScene;
+            strokeBox = PixelRect({r.Left, r.Bottom}, {r.Right, r.Top});
+        }));
         EXPECT_TRUE(frozenShown) << "the canvas did not switch to the new-stroke display";
 
         // On the paper outside the stroke's rectangle (and the brush and its hints beside the
@@ -243,15 +253,6 @@ TEST_F(QuickStrokeProgram, StrokeDrawnAloneOverTheFrozenCanvasThenTheWholeCompos
                                                 << strokeBox.top() << ") - (" << strokeBox.right() << ", " << strokeBox.bottom() << ")";
         }
 
-        // The economy steps: the water's passes run only on the frames the continuous flow marks.
-        if (c.ContinuousFlow) {
-            EXPECT_GT(flowFrames, 0) << "the continuous flow never let the water's passes run";
-            EXPECT_GT(economyFrames, 45);
-        } else {
-            EXPECT_EQ(flowFrames, 0);
-            EXPECT_GE(economyFrames, 89) << "every frame of the stroke is an economy frame";
-        }
-
         // The stroke ended: the normal display again, showing the stroke in the whole composition.
         EXPECT_FALSE(Quick().Active);
         EXPECT_TRUE(Scene().Node("DCNormalRender").Visible());
@@ -261,9 +262,11 @@ TEST_F(QuickStrokeProgram, StrokeDrawnAloneOverTheFrozenCanvasThenTheWholeCompos
         EXPECT_FALSE(sim.Env.QuickStrokeMode);
         EXPECT_FALSE(sim.Stepper().SpeedModulusFlag);
         EXPECT_FALSE(sim.Stepper().IsEconomyFrame());
+        HoldFrames();
         const QImage after = Grab();
         w.UpdateAllCache();
         const QImage normal = Grab();
+        ReleaseFrames();
         EXPECT_LT(MeanDifference(after, normal), 0.5) << "the canvas after the stroke is not the whole composition";
         EXPECT_LT(LightnessAlong(after, early, passed), bare - 20) << "the stroke is not in the picture after its end";
         // To look at: the three pictures of each case, where QUILLORA_TEST_GRABS names a folder.
@@ -273,7 +276,28 @@ TEST_F(QuickStrokeProgram, StrokeDrawnAloneOverTheFrozenCanvasThenTheWholeCompos
             during.save(stem + "during.png");
             after.save(stem + "after.png");
         }
+
+        // The economy steps (a stroke on frames run here, so that each is seen): the water's
+        // passes run only on the frames the continuous flow marks.
+        int flowFrames = 0, economyFrames = 0;
+        HoldFrames();
+        ASSERT_NO_FATAL_FAILURE(HeldStroke(
+            {-2.2f, c.Z + 0.4f}, {2.2f, c.Z + 0.4f}, 90,
+            [&](int) {
+                flowFrames += sim.Stepper().SpeedModulusFlag ? 1 : 0;
+                economyFrames += sim.Stepper().IsEconomyFrame() ? 1 : 0;
+            },
+            [] {}));
         ReleaseFrames();
+        EXPECT_FALSE(sim.Stepper().IsEconomyFrame()) << "the economy steps outlast the stroke";
+        if (c.ContinuousFlow) {
+            EXPECT_GT(flowFrames, 0) << "the continuous flow never let the water's passes run";
+            EXPECT_GT(economyFrames, 45);
+        } else {
+            EXPECT_EQ(flowFrames, 0);
+            EXPECT_GE(economyFrames, 89) << "every frame of the stroke is an economy frame";
+        }
+
         ASSERT_TRUE(RunFrames(3));
     }
 
