@@ -301,6 +301,35 @@ TEST_F(QuickStrokeProgram, StrokeDrawnAloneOverTheFrozenCanvasThenTheWholeCompos
         ASSERT_TRUE(RunFrames(3));
     }
 
+    // An erasing stroke keeps the whole display, recomposed as it erases: what it takes away
+    // goes from the picture while the pen is down.
+    auto eraser = [&](bool on) {
+        for (int i = 0; i < 4 && sim.Brush.EraserOn() != on; ++i) {
+            PressKey(Qt::Key_E);
+            ASSERT_TRUE(RunFrames(2));
+        }
+        ASSERT_EQ(sim.Brush.EraserOn(), on) << "E did not switch the eraser";
+    };
+    ASSERT_NO_FATAL_FAILURE(eraser(true));
+    {
+        const glm::vec2 from{-1.8f, 0.6f}, to{1.8f, 0.6f};  // along the first stroke
+        const glm::vec2 early = from + (to - from) * 0.1f, passed = from + (to - from) * 0.35f;
+        const double inked = LightnessAlong(Grab(), early, passed);
+        bool erasedLive = false;
+        ASSERT_NO_FATAL_FAILURE(PointerStroke(from, to, [&] {
+            EXPECT_TRUE(Quick().Active);
+            EXPECT_TRUE(Scene().Node("DCNormalRender").Visible());
+            EXPECT_FALSE(Scene().Node("DCNewStrokeRender").Visible());
+            EXPECT_TRUE(w.ScreenCaching()->NewStrokeMode());
+            EXPECT_TRUE(w.ScreenCaching()->NewStrokeEraserMode);
+            erasedLive = WaitUntil([&] { return LightnessAlong(Grab(), early, passed) > inked + 20; }, 15000);
+        }));
+        EXPECT_TRUE(erasedLive) << "the erasing stroke did not show while it erased (" << inked << " before)";
+        EXPECT_FALSE(w.ScreenCaching()->NewStrokeEraserMode);
+        EXPECT_FALSE(Quick().Active);
+    }
+    ASSERT_NO_FATAL_FAILURE(eraser(false));
+
     // Switched off, a stroke draws the normal display throughout.
     ASSERT_NO_FATAL_FAILURE(SetBoxes({{"CheckBox_QuickStrokeMode", false}}));
     EXPECT_FALSE(sim.Env.QuickStrokeMode);
