@@ -33,6 +33,7 @@
 #include "params/EngineSettings.h"
 #include "view/CacheManager.h"
 #include "view/CanvasScene.h"
+#include "view/HUDScene.h"
 #include "view/ScreenCache.h"
 #include "view/ViewCacheScene.h"
 // ---- on-canvas aids
@@ -823,6 +824,16 @@ void TFormMain::UpdateFPSOrZoomDisplay()
     FFrames.SampleShownFrameRate(FStroking, FSession && FSession->Engine().UserOptionPowerSavingMode());
 }
 
+void TFormMain::StatusTick()
+{
+    if (!FLife.Initialized() || FStroking || ViewBeingChanged() || !FHUD.HasScene()) return;
+    if (FHUD.Scene().QuickStrokeMode.Enabled())
+        if (TScreenCache* cache = ScreenCaching()) {
+            FCanvas->makeCurrent();
+            cache->CheckAndFixTextureSize();
+        }
+}
+
 void TFormMain::SetCaptionMsg(const std::string& msg)
 {
     FCaptionMsg = msg;
@@ -1034,6 +1045,93 @@ void TFormMain::CreateCanvasScene()
     });
     const TDim2D paint = FSession->Sim().GridDim(TSimGrid::sgPaint), lbm = FSession->Sim().GridDim(TSimGrid::sgLBM);
     scene.SetPaperDimension(FSession->Sim().PaperSize(), paint, lbm);
+    BindQuickStrokeDisplay();
+}
+
+void TFormMain::BindQuickStrokeDisplay()
+{
+    TCanvasScene& scene = *FCanvasScene;
+    // The new-stroke hooks scissor while the painting's scissored rendering is on (a sprayer's
+    // drops land anywhere: never for it).
+    scene.ScissoringInUse = [this] {
+        return FSession && FSession->Settings().Checked(TSettingId::sCheckBox_Scissoring) && !FSession->Sim().Brush.SprayerMode;
+    };
+    scene.StrokeScissorRect = [this] { return NewStrokeScissorRect(); };
+    scene.OnNewStrokeBG = [this](const TSceneRenderInfo&) {
+        if (FViewCaches && FViewScene)
+            FViewScene->DrawNewStrokeBackground(*FViewCaches->ScreenCaching, FCanvas->defaultFramebufferObject(), FCamera.Viewport());
+    };
+    scene.OnNewStrokeLayer = [this](const TSceneRenderInfo&) {
+        if (FViewCaches && FViewScene)
+            FViewScene->DrawNewStrokeLayer(*FViewCaches->ScreenCaching, FCanvas->defaultFramebufferObject(), FCamera.Viewport());
+    };
+    if (!FHUD.HasScene()) return;
+    TQuickStrokeMode& q = FHUD.Scene().QuickStrokeMode;
+    q.OnScissor = [this](bool on) { ShowQuickStrokeScissor(on); };
+    ShowQuickStrokeScissor(FSession->Settings().Checked(TSettingId::sCheckBox_QuickStrokeModeScissor));
+    q.ClearSupPaintLeavingWetBits = [this] {
+        if (FSession) FSession->Sim().ClearSupPaintMapLeavingWetBits();
+    };
+    q.ShowNewStrokeRender = [this](bool on) {
+        if (!FCanvasScene) return;
+        FCanvasScene->Node("DCNormalRender").SetVisible(!on);
+        FCanvasScene->Node("DCNewStrokeRender").SetVisible(on);
+        // The composite's kept picture missed what the stroke painted meanwhile.
+        if (!on && FViewScene) FViewScene->ForgetCanvasPicture();
+        if (!on && FCompositeChanges) FCompositeChanges->Whole = true;
+        FCanvas->update();
+    };
+    // The simulation's quick-stroke steps (its programs for the stroke's own paint map, the
+    // economy steps) last as long as the quick stroke: the paint flows fully once it ended.
+    q.SetNewStrokeMode = [this](bool on, bool eraser) {
+        if (!FSession) return;
+        FSession->Sim().Env.QuickStrokeMode = on;
+        FSession->Sim().Env.NewStrokeMode = on;
+        if (!FViewCaches) return;
+        TScreenCache& cache = *FViewCaches->ScreenCaching;
+        // An erasing stroke changes the settled paint under it: the whole composition is drawn.
+        cache.NewStrokeEraserMode = on && eraser;
+        if (on) cache.CheckAndFixTextureSize();
+        cache.SetNewStrokeMode(on);
+    };
+    q.StepSimulation = [this] {
+        if (FSession) FSession->Sim().Stepper().Progress(0.0, false);
+    };
+    q.RegenerateLayerSDF = [this](int layer) {
+        if (FSession) FSession->Display().SDFGenerator().GenerateLayerSDF(layer);
+    };
+    q.RenderScreenCacheFull = [this] {
+        if (TScreenCache* cache = ScreenCaching()) cache->RenderNow(false);
+    };
+}
+
+void TFormMain::ShowQuickStrokeScissor(bool on)
+{
+    if (!FCanvasScene) return;
+    for (const char* name : {"DGLBeforeNewStrokeRender", "DGLAfterNewStrokeRender", "HUDNewStrokeBG"})
+        FCanvasScene->Node(name).SetVisible(on);
+}
+
+TScissorBox TFormMain::NewStrokeScissorRect() const
+{
+    if (!FSession) return {};
+    const TSceneSpaceRect& r = FSession->Head().BoundingRect.StrokeRectScene;
+    if (r.IsEmpty()) return {};
+    // Each corner of the stroke's rectangle on the paper, a pixel around it, in GL rows.
+    const float viewH = float(FCamera.Viewport().y);
+    int x0 = std::numeric_limits<int>::max(), y0 = x0, x1 = std::numeric_limits<int>::min(), y1 = x1;
+    for (const glm::vec2 corner : {glm::vec2(r.Left, r.Top), glm::vec2(r.Right, r.Top), glm::vec2(r.Left, r.Bottom),
+                                   glm::vec2(r.Right, r.Bottom)}) {
+        const glm::vec2 s = FCamera.SceneToScreen(corner);
+        if (!std::isfinite(s.x) || !std::isfinite(s.y)) return {};
+        const int x = int(std::lround(std::clamp(s.x, -1.0e6f, 1.0e6f)));
+        const int y = int(std::lround(std::clamp(viewH - s.y, -1.0e6f, 1.0e6f)));
+        x0 = std::min(x0, x - 1);
+        y0 = std::min(y0, y - 1);
+        x1 = std::max(x1, x + 1);
+        y1 = std::max(y1, y + 1);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 void TFormMain::ShowCacheRefreshedAtOnce()

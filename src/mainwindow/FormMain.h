@@ -195,6 +195,9 @@ public:
 
     // ---- status
     void UpdateFPSOrZoomDisplay() override;
+    // At rest (no stroke, no change of the view) in quick-stroke mode: the screen cache's extra
+    // buffers are checked against its size.
+    void StatusTick() override;
     std::string CaptionMsg() const { return FCaptionMsg; }
     void SetCaptionMsg(const std::string& msg) override;
     float NonIdleFPS() const { return FFrames.NonIdleFPS(); }
@@ -399,6 +402,15 @@ private:
     void RenderCanvasScene();
     void RefreshCanvasView();
     void DrawCanvasComposite();
+    // The quick-stroke display: the new-stroke branch of the canvas scene drawn from the screen
+    // cache's extra buffers, its scissor box, and what a quick stroke switches at its start and
+    // end (the heads-up branch's quick-stroke mode runs them).
+    void BindQuickStrokeDisplay();
+    // "QSM Scissoring": the new-stroke scissor hooks and the frozen picture under them drawn.
+    void ShowQuickStrokeScissor(bool on);
+    // The stroke's rectangle on the paper as a box of view pixels (GL rows), a pixel larger all
+    // round; empty before the stroke covered any.
+    TScissorBox NewStrokeScissorRect() const;
     std::unique_ptr<TCanvasScene> FCanvasScene;
     bool CanvasViewStale() const;
     std::unique_ptr<TViewCaches> FViewCaches;

@@ -19,6 +19,7 @@
 #include "foundation/ui/MessageForm.h"
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/FormThumbnail.h"
+#include "mainwindow/HUDController.h"
 #include "mainwindow/Notificator.h"
 #include "mainwindow/PanelHosts.h"
 #include "engine/artwork/LayerManager.h"
@@ -27,6 +28,7 @@
 #include "panels/colors/ColorPanelHost.h"
 #include "panels/refimage/UIRefImage.h"
 #include "view/CanvasScene.h"
+#include "view/HUDScene.h"
 #include "view/ThumbnailViewCache.h"
 #include "panels/colors/FrColors.h"
 #include "params/EngineHost.h"
@@ -111,12 +113,26 @@ public:
     }
     // Nothing shows which buttons these are: the panels update their own.
     void UpdateButtonStates(bool /*paperCleared*/) override {}
-    // Nothing to do: the paper operations' flow is never set to thaw at a stroke's start.
-    void OnStrokeDown() override {}
-    // A stroke ended: the thumbnails show it once the frame that ended it is over (the layers
-    // panel's alone in the lite-only mode).
+    // A stroke started: in quick-stroke mode one that neither pushes nor adjusts pigment is
+    // drawn alone over a frozen picture of the canvas. (The paper operations' flow is never set
+    // to thaw at a stroke's start.)
+    void OnStrokeDown() override
+    {
+        TPaintingSession* session = FMain.Session();
+        if (!session || !FMain.HUD().HasScene()) return;
+        TQuickStrokeMode& quick = FMain.HUD().Scene().QuickStrokeMode;
+        const TSimBrushInput& brush = session->Sim().Brush;
+        if (quick.Enabled() && !brush.PusherMode && !brush.PigmentAdjusterMode) quick.Begin(brush.EraserOn());
+    }
+    // A stroke ended: the full display comes back in quick-stroke mode (also after a quick
+    // stroke whose mode was switched off meanwhile); the thumbnails show it once the frame that
+    // ended it is over (the layers panel's alone in the lite-only mode).
     void OnStrokeUp() override
     {
+        if (FMain.Session() && FMain.HUD().HasScene()) {
+            TQuickStrokeMode& quick = FMain.HUD().Scene().QuickStrokeMode;
+            if (quick.Enabled() || quick.Active) quick.End();
+        }
         QTimer::singleShot(0, &FMain, [this] {
             const bool liteOnly = FMain.Session() && FMain.Session()->Engine().LiteModeOnly();
             RefreshThumbnails(liteOnly, false);

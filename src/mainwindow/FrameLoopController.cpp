@@ -222,7 +222,9 @@ double TFrameLoopController::CadencerMinDeltaTime() const { return FCadencer->Mi
 
 void TFrameLoopController::MeasureFrameRate()
 {
-    if (!FRunning || FPause.ShuttingDown() || FPause.DialogPaused()) return;
+    if (!FRunning || FPause.ShuttingDown()) return;
+    FHost.StatusTick();
+    if (FPause.DialogPaused()) return;
     if (++FRateTicks % 2 != 0) return;
     const double seconds = FFPSClock.restart() / 1000.0;
     if (!FIdling) FNonIdleFPS = float(FramesPerSecond(FPaintedFrames - FFramesAtMeasure, seconds));

@@ -40,6 +40,8 @@ public:
     virtual void MakeCanvasCurrent() = 0;
     virtual void RepaintCanvas() = 0;
     virtual void UpdateFPSOrZoomDisplay() = 0;
+    // The once-a-second status tick's checks (before a dialog's pause holds the rest of it).
+    virtual void StatusTick() = 0;
     // A frame failed: a stroke in progress ends there.
     virtual void RecoverFromBrushDown() = 0;
     // The frames run again after a rest (the heads-up clock takes its own pace again).

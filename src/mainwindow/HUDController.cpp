@@ -22,6 +22,7 @@
 #include "engine/gpu/MemBuffer.h"
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
+#include "engine/sim/SimStepper.h"
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
 #include "foundation/Console.h"
@@ -173,6 +174,10 @@ void THUDController::Create()
     };
     q.WindowInitialized = [this] { return FHost.Frames().Running(); };
     q.OnPreloadShaders = [this] { PreloadQSMShaders(); };
+    // Off the economy steps: the flow flag lets the next steps run the water's passes.
+    q.SetStepperFlowFlag = [this](bool flag) {
+        if (TPaintingSession* s = FHost.Session()) s->Sim().Stepper().SetSpeedModulus(flag);
+    };
     q.RenderScreenCacheNow = [this] {
         if (TScreenCache* c = FHost.ScreenCaching()) c->RenderNow(true);
     };

@@ -205,13 +205,17 @@ void TCanvasScene::Build()
     TGLSceneNode& newStroke = hide(main.Add("DCNewStrokeRender"));
     TGLSceneNode& nsBG = newStroke.Add("DCNewStrokeBG");
     nsBG.Add<THook>("DGLBeforeNewStrokeBG");
-    nsBG.Add("HUDNewStrokeBG");
+    nsBG.Add<THook>("HUDNewStrokeBG", [this](const TSceneRenderInfo& info) {
+        if (OnNewStrokeBG) OnNewStrokeBG(info);
+    });
     nsBG.Add<THook>("DGLAfterNewStrokeBG");
     TGLSceneNode& nsLayer = newStroke.Add("DCNewStrokeLayer");
     nsLayer.Add<THook>("DGLBeforeNewStrokeRender", [this, scissoring](const TSceneRenderInfo&) {
         if (scissoring() && StrokeScissorRect) SetScissor(StrokeScissorRect(), true);
     });
-    nsLayer.Add("HUDNewStrokeRender");
+    nsLayer.Add<THook>("HUDNewStrokeRender", [this](const TSceneRenderInfo& info) {
+        if (OnNewStrokeLayer) OnNewStrokeLayer(info);
+    });
     nsLayer.Add<THook>("DGLAfterNewStrokeRender", [this, scissoring](const TSceneRenderInfo&) {
         if (scissoring()) SetScissor(WholeView ? WholeView() : TScissorBox{0, 0, ViewportPx.x, ViewportPx.y}, false);
     });

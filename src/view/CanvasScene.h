@@ -39,6 +39,10 @@ public:
     std::function<std::vector<glm::vec3>()> BrushPenEllipse;
     std::function<void(const TSceneRenderInfo&)> OnPaintLayer;     // DGLPaintLayer: the cache refresh
     std::function<void(const TSceneRenderInfo&)> OnPaintVisCache;  // DGLPaintVisCache: the composite
+    // The quick stroke's display (DCNewStrokeRender): HUDNewStrokeBG, the picture frozen at the
+    // stroke's start; HUDNewStrokeRender, the new stroke composed over it.
+    std::function<void(const TSceneRenderInfo&)> OnNewStrokeBG;
+    std::function<void(const TSceneRenderInfo&)> OnNewStrokeLayer;
     glm::ivec2 ViewportPx{0, 0};
 
     // ---- flags and bookkeeping the hooks keep

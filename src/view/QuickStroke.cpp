@@ -22,6 +22,25 @@ void TQuickStrokeMode::SetEnabled(bool v)
     if (switchedOn && WindowInitialized && WindowInitialized() && OnPreloadShaders) OnPreloadShaders();
 }
 
+void TQuickStrokeMode::Begin(bool eraserOn)
+{
+    if (ClearSupPaintLeavingWetBits) ClearSupPaintLeavingWetBits();
+    Active = true;
+    if (!eraserOn && ShowNewStrokeRender) ShowNewStrokeRender(true);
+    if (SetNewStrokeMode) SetNewStrokeMode(true, eraserOn);
+}
+
+void TQuickStrokeMode::End()
+{
+    if (ShowNewStrokeRender) ShowNewStrokeRender(false);
+    Active = false;
+    if (SetNewStrokeMode) SetNewStrokeMode(false, false);
+    if (SetStepperFlowFlag) SetStepperFlowFlag(false);
+    if (StepSimulation) StepSimulation();
+    if (RegenerateLayerSDF) RegenerateLayerSDF(0);
+    if (RenderScreenCacheFull) RenderScreenCacheFull();
+}
+
 void TQuickStrokeMode::ContinuousFlowStep(float brushSpeed, bool wetStroke)
 {
     if (!ContinuousFlow || !wetStroke) return;

@@ -21,6 +21,15 @@ class TQuickStrokeMode {
 public:
     bool Active = false;  // a quick stroke is in progress
     bool Enabled() const { return FEnabled; }
+    // A stroke starts in the mode (the caller checks that the brush neither pushes nor adjusts
+    // pigment): the stroke's own paint map keeps only what is still wet, and the canvas shows
+    // the stroke alone over a frozen picture of itself; an erasing stroke keeps the full
+    // display, recomposed at every refresh.
+    void Begin(bool eraserOn);
+    // The stroke ended (also one that began before the mode was switched on): the full display
+    // comes back, after one step that settles the stroke and a new distance field of layer 0;
+    // the flow flag is cleared (the economy steps last as long as a quick stroke).
+    void End();
     // Stores; the screen cache's extra buffer and the settle window's fast mode follow it; once
     // switched on with the window initialised, the programs are preloaded.
     void SetEnabled(bool v);
@@ -29,7 +38,12 @@ public:
         if (OnScissor) OnScissor(v);
     }
     bool ContinuousFlow = false;
-    void SetContinuousFlow(bool v) { ContinuousFlow = v; }
+    // Switched off, the steps are economy steps again until it is switched on.
+    void SetContinuousFlow(bool v)
+    {
+        ContinuousFlow = v;
+        if (!v && SetStepperFlowFlag) SetStepperFlowFlag(false);
+    }
     int FrameCount = 0;
     int ToggleCount = 0;
     float Ratio = 1.0f;
@@ -46,6 +60,17 @@ public:
     std::function<void(bool)> OnScissor;             // the new-stroke hooks and background sprite
     std::function<void(bool)> SetStepperFlowFlag;    // the simulation stepper's flow flag
     std::function<void()> RenderScreenCacheNow;
+    // What a quick stroke changes: the simulation's stroke paint map (cleared but for its wet
+    // texels), the canvas's display (the new-stroke layer instead of the normal composite), the
+    // screen cache's new-stroke mode (with whether the stroke erases) and the simulation's
+    // quick-stroke steps, one simulation step with no time passing, a layer's distance field and
+    // the screen cache's full refresh.
+    std::function<void()> ClearSupPaintLeavingWetBits;
+    std::function<void(bool)> ShowNewStrokeRender;
+    std::function<void(bool on, bool eraser)> SetNewStrokeMode;
+    std::function<void()> StepSimulation;
+    std::function<void(int layer)> RegenerateLayerSDF;
+    std::function<void()> RenderScreenCacheFull;
     std::function<void(const std::string&)> DebugMsg;
 
 private:

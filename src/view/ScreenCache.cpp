@@ -10,6 +10,9 @@ namespace quillora {
 namespace {
 
 constexpr int NewStrokeExtra = 0, NewStrokeBGExtra = 1;
+// The new stroke's layer with nothing on it: white paper, no coverage (laid over the frozen
+// picture, it leaves it as it is).
+constexpr glm::vec4 NoNewStroke{1.0f, 1.0f, 1.0f, 0.0f};
 
 // Runs f when it goes, however the scope ends.
 template <class F>
@@ -56,6 +59,21 @@ void TScreenCache::DoBeforePass(TViewCachePass& pass)
     (void)pass;
 }
 
+glm::vec4 TScreenCache::ExtraClearColor(int index) const
+{
+    return index == NewStrokeExtra ? NoNewStroke : BackgroundColorExtra;
+}
+
+bool TScreenCache::CheckAndFixTextureSize()
+{
+    if (!MLCacheExtras || MLCacheExtras->Count() == 0 || !ExtraBufferEnabled()) return false;
+    if (MLCacheExtras->At(0).Texture().Width() == TexWidth_) return false;
+    if (OnConsole) OnConsole("CheckAndFixTextureSize: Width = 1. Resetting.");
+    for (const char* name : {"NewStroke", "NewStrokeBG"})
+        if (TGLLibMaterial* m = MLCacheExtras->ByName(name)) AllocateBuffer(m->Texture(), TexWidth_, TexHeight_, false);
+    return true;
+}
+
 void TScreenCache::RenderCache()
 {
     if (FNewStrokeMode && !NewStrokeEraserMode) {
@@ -81,7 +99,7 @@ void TScreenCache::SetNewStrokeMode(bool on)
     RenderScreenContent(false);
     if (MLCacheExtras)
         if (TGLTexture* t = GetMaterialTextureByName(*MLCacheExtras, "NewStroke"); t && t->Width() > 0)
-            ClearTexture(*t, glm::vec4(0.0f));
+            ClearTexture(*t, NoNewStroke);
 }
 
 void TScreenCache::SetNeedBrushLayer(bool on)

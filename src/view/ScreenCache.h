@@ -24,6 +24,10 @@ public:
     void SetNewStrokeMode(bool on);
     bool NewStrokeEraserMode = false;
     bool NewStrokeSMode = false;
+    // The extra buffers that live only while enabled ("NewStroke", "NewStrokeBG") no longer as
+    // wide as the cache's texels: they are allocated again at that size (not cleared), and the
+    // console says so. True when they were.
+    bool CheckAndFixTextureSize();
     bool NeedBrushLayer() const { return FNeedBrushLayer; }
     void SetNeedBrushLayer(bool on);
     bool ToggleCamera() const { return FToggleCamera; }
@@ -52,6 +56,8 @@ public:
 
 protected:
     void DoBeforePass(TViewCachePass& pass) override;
+    // "NewStroke" starts empty (white, no coverage): the stroke alone, laid over the frozen picture.
+    glm::vec4 ExtraClearColor(int index) const override;
     void RenderCache() override;
     bool RenderToTarget(int width, int height, bool toBitmap, TGLTexture* targetTexture, TBitmap32* targetBitmap,
                         bool useAlpha, bool applyOverlay, bool applyBigRef);

@@ -592,7 +592,7 @@ void TViewCache::RenderExtra(int index)
     p.PaperCorners = PaperClipCorners(PassCamera());
     FPass = p;
     TGLFBORenderer& r = FBOExtras_.At(index);
-    r.ClearColor = BackgroundColorExtra;
+    r.ClearColor = ExtraClearColor(index);
     r.SetSize(p.Target->Width(), p.Target->Height());
     r.Render();
     DoAfterPass(p);

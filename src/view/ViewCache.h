@@ -287,6 +287,8 @@ protected:
     // Role hooks around a pass; the screen cache points the pass at its export camera.
     virtual void DoBeforePass(TViewCachePass& pass);
     virtual void DoAfterPass(const TViewCachePass&) {}
+    // What extra renderer index clears its target to before it draws.
+    virtual glm::vec4 ExtraClearColor(int /*index*/) const { return BackgroundColorExtra; }
 
     void RenderTopStack();
     void RenderBotStack();

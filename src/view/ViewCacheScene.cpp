@@ -332,6 +332,44 @@ void TViewCacheScene::DrawCanvasComposite(TViewCache& cache, const std::array<gl
     BindFramebufferViewport(target, view.x, view.y);
 }
 
+namespace {
+
+// The extra buffer of that name when it holds a picture of the view's size.
+TGLTexture* ViewSizedExtra(TViewCache& cache, const char* name, glm::ivec2 view)
+{
+    TGLMaterialLibrary* extras = cache.MatLibExtras();
+    TGLTexture* t = extras ? GetMaterialTextureByName(*extras, name) : nullptr;
+    return t && t->Width() == view.x && t->Height() == view.y ? t : nullptr;
+}
+
+} // namespace
+
+void TViewCacheScene::DrawNewStrokeBackground(TViewCache& cache, GLuint target, glm::ivec2 view)
+{
+    TGLTexture* picture = ViewSizedExtra(cache, "NewStrokeBG", view);
+    if (picture == nullptr) return;
+    TTextureFramebuffer from(*picture);
+    if (!from.Complete()) return;
+    BlitFramebufferColor(from.Id(), target, view.x, view.y);
+    BindFramebufferViewport(target, view.x, view.y);
+}
+
+void TViewCacheScene::DrawNewStrokeLayer(TViewCache& cache, GLuint target, glm::ivec2 view)
+{
+    TGLTexture* picture = ViewSizedExtra(cache, "NewStrokeBG", view);
+    TGLTexture* stroke = ViewSizedExtra(cache, "NewStroke", view);
+    if (picture == nullptr || stroke == nullptr) return;
+    TDisplayStateGuard guard{FDisplay, FDisplay.ViewCache};
+    FillViewCache(cache, nullptr);
+    FDisplay.NewStrokeBackground = picture;
+    FDisplay.NewStrokeTexture = stroke;
+    TFinally unbind{[this] { FDisplay.NewStrokeBackground = FDisplay.NewStrokeTexture = nullptr; }};
+    BindFramebufferViewport(target, view.x, view.y);
+    glDisable(GL_BLEND);
+    // The whole view: both pictures are of the view, texel for pixel.
+    DrawQuad(FSim.Shader("ShCompNewStroke"), {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(-1, 1), glm::vec2(1, 1)});
+}
+
 void TViewCacheScene::DrawEffectsDisplay(const std::array<glm::vec2, 4>& corners)
 {
     const TSimEffectInputs& e = FSim.Effects;

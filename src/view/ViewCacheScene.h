@@ -51,6 +51,12 @@ public:
     void ForgetCanvasPicture() { FCanvasInputs.clear(); }
     // Pixels the last DrawCanvasComposite composed (0: the picture was shown as it was).
     std::int64_t ComposedPixels() const { return FComposedPixels; }
+    // The quick stroke's display into target (a view of view pixels, the cache's size): the
+    // screen cache's frozen picture ("NewStrokeBG") as it is, and the new stroke ("NewStroke")
+    // composed over it at the active layer's blend (drawn within the scissor box in force).
+    // Nothing while the buffers are not there or not of the view's size.
+    void DrawNewStrokeBackground(TViewCache& cache, GLuint target, glm::ivec2 view);
+    void DrawNewStrokeLayer(TViewCache& cache, GLuint target, glm::ivec2 view);
     // The special effects' maps over the paper, blended, as the effects panel's display mode
     // asks (nothing while the mode needs a map that is not loaded).
     void DrawEffectsDisplay(const std::array<glm::vec2, 4>& corners);

@@ -66,7 +66,7 @@ struct TSimBrushInput {
 
 // State of the world around the simulation that its passes read.
 struct TSimEnvironment {
-    bool QuickStrokeMode = false;     // the main window's quick-stroke mode
+    bool QuickStrokeMode = false;     // a quick stroke of the main window's quick-stroke mode runs
     bool NewStrokeMode = false;       // the screen cache renders new strokes separately
     bool CtrlPressed = false;
     bool LayerPanning = false;        // a layer is being panned: no deposition
