@@ -8,8 +8,12 @@
 // (the event loop, timers, paints that showed no new step). The rate ("fps") is measured first
 // with nothing added to the frame; the split follows over as many frames again, with glFinish at
 // the phase boundaries so the GPU's share counts where it is issued (only this benchmark installs
-// it; "fps_split" is the rate the drained frames would run at). Both circles report the texels
-// the simulation's passes draw a step, which tells whether they do the same work. Both circles
+// it; "fps_split" is the rate the drained frames would run at), each phase also in the process's
+// CPU time ("cpu_ms_"), which a busy machine disturbs less than the clock; a frame counts once it
+// has ended. QUILLORA_BENCH_FRAME_TRACE=1 writes each drained frame's parts to stderr. The rate's
+// frames also count the read-backs that waited for the GPU (a painting frame needs none). Both
+// circles report the texels the simulation's passes draw a step, which tells whether they do the
+// same work. Both circles
 // also report the CPU time the process spends a frame: on a software renderer that is the work of
 // a frame, which the load of a busy machine does not change the way it changes the rates.
 //
@@ -25,10 +29,12 @@
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
 #include "gl/GLError.h"
+#include "gl/GLTextureTransfer.h"
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
 #include "params/SettingsModel.h"
 #include "view/CanvasScene.h"
+#include "view/ScreenCache.h"
 #include "view/ViewCacheScene.h"
 #include "BenchWindow.h"
 
@@ -47,7 +53,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -97,8 +105,36 @@ double TakeDrawnTexels(TPassTrace& trace)
 struct TPhaseTimes {
     double Brush = 0, Sim = 0, Display = 0, Paint = 0;
     double Refresh = 0, Composite = 0, Overlays = 0, Compose = 0, Composed = 0, Texels = 0;
-    int Frames = 0, Paints = 0, Steps = 0;
+    double CpuBrush = 0, CpuSim = 0, CpuDisplay = 0;  // the process's CPU seconds in each phase
+    int Frames = 0, Paints = 0, Steps = 0, RefreshPasses = 0;
+    std::uint64_t ReadBackWaits = 0;
+
+    TPhaseTimes& operator+=(const TPhaseTimes& o)
+    {
+        Brush += o.Brush, Sim += o.Sim, Display += o.Display, Paint += o.Paint;
+        Refresh += o.Refresh, Composite += o.Composite, Overlays += o.Overlays, Compose += o.Compose;
+        Composed += o.Composed, Texels += o.Texels;
+        CpuBrush += o.CpuBrush, CpuSim += o.CpuSim, CpuDisplay += o.CpuDisplay;
+        Frames += o.Frames, Paints += o.Paints, Steps += o.Steps, RefreshPasses += o.RefreshPasses;
+        ReadBackWaits += o.ReadBackWaits;
+        return *this;
+    }
 };
+
+// With QUILLORA_BENCH_FRAME_TRACE set, each frame of the split is written to stderr: the
+// milliseconds of its phases (and the process's CPU milliseconds in them), its steps, the view
+// cache's passes and the share of the view composed, and the read-backs that waited for the GPU.
+void TraceFrame(int index, const TPhaseTimes& f)
+{
+    static const bool on = std::getenv("QUILLORA_BENCH_FRAME_TRACE") != nullptr;
+    if (!on) return;
+    std::fprintf(stderr,
+                 "frame %d: brush %.1f, sim %.1f (cpu %.1f, %d steps), display %.1f (cpu %.1f): refresh %.1f (%d passes), "
+                 "composite %.1f (%.0f%% of the view), overlays %.1f, compose and swap %.1f; read-back waits %llu\n",
+                 index, f.Brush * 1000, f.Sim * 1000, f.CpuSim * 1000, f.Steps, f.Display * 1000, f.CpuDisplay * 1000,
+                 f.Refresh * 1000, f.RefreshPasses, f.Composite * 1000, f.Composed * 100, f.Overlays * 1000,
+                 f.Compose * 1000, static_cast<unsigned long long>(f.ReadBackWaits));
+}
 
 // Runs f, its GPU work included, and adds the seconds it took to total.
 template <class F>
@@ -131,9 +167,13 @@ void BM_MainWindowCircle(benchmark::State& state)
     // The phases of each frame, bounded by glFinish, while `split`. The rate is measured first
     // without them: a GPU drained several times a frame cannot overlap a phase with the next,
     // which the headless circle, drained every tenth frame, does.
+    // A frame's phases add up in `f` and count once the frame has ended (the next one starts):
+    // a frame still under way when the measure stops is left out whole.
     bool split = false;
-    TPhaseTimes t;
+    TPhaseTimes t, f;
     TClock::time_point frameStart{}, brushDone{}, simDone{}, paintStart{};
+    double cpuFrameStart = 0, cpuBrushDone = 0, cpuSimDone = 0;
+    std::uint64_t waitsAtFrameStart = 0;
     bool inFrame = false;
     int frame = 0;
     const glm::vec2 paper = form.Camera().PaperSize();
@@ -147,11 +187,21 @@ void BM_MainWindowCircle(benchmark::State& state)
     form.FrameSteps.insert(form.FrameSteps.begin(), [&] {
         if (split) glFinish();
         const auto now = TClock::now();
+        const double cpuNow = split ? ProcessCpuSeconds() : 0.0;
         if (inFrame) {  // the previous frame's display ends where this frame starts
-            if (split) t.Display += Seconds(simDone, now);
-            ++t.Frames;
+            if (split) {
+                f.Display += Seconds(simDone, now);
+                f.CpuDisplay += cpuNow - cpuSimDone;
+            }
+            f.ReadBackWaits = ReadBackWaits() - waitsAtFrameStart;
+            f.Frames = 1;
+            if (split) TraceFrame(t.Frames, f);
+            t += f;
         }
+        f = {};
+        waitsAtFrameStart = ReadBackWaits();
         frameStart = now;
+        cpuFrameStart = cpuNow;
         inFrame = true;
         moveCursor();  // read by the next frame's input step, as a mouse move would be
     });
@@ -160,14 +210,20 @@ void BM_MainWindowCircle(benchmark::State& state)
         if (!split) return;
         glFinish();
         const auto now = TClock::now();
+        const double cpuNow = ProcessCpuSeconds();
         if (phase == TPaintingSession::TStepPhase::spBrushDone) {
+            // A frame that walks several steps: the time since the last step counts as brush.
+            f.Brush += Seconds(f.Steps == 0 ? frameStart : simDone, now);
+            f.CpuBrush += cpuNow - (f.Steps == 0 ? cpuFrameStart : cpuSimDone);
             brushDone = now;
-            t.Brush += Seconds(frameStart, now);
+            cpuBrushDone = cpuNow;
         } else {
             simDone = now;
-            t.Sim += Seconds(brushDone, now);
-            t.Texels += TakeDrawnTexels(trace);
-            ++t.Steps;
+            cpuSimDone = cpuNow;
+            f.Sim += Seconds(brushDone, now);
+            f.CpuSim += cpuNow - cpuBrushDone;
+            f.Texels += TakeDrawnTexels(trace);
+            ++f.Steps;
         }
     };
     TClock::time_point paintEnd{};
@@ -181,39 +237,46 @@ void BM_MainWindowCircle(benchmark::State& state)
         glFinish();
         paintEnd = TClock::now();
         painted = true;
-        t.Paint += Seconds(paintStart, paintEnd);
-        ++t.Paints;
+        f.Paint += Seconds(paintStart, paintEnd);
+        ++f.Paints;
     };
     // The canvas's parts: the refresh and the composite the scene hooks draw, the overlays.
     TCanvasScene& scene = *form.CanvasScene();
     const auto refresh = scene.OnPaintLayer, composite = scene.OnPaintVisCache;
     scene.OnPaintLayer = [&](const TSceneRenderInfo& info) {
         if (!split) return refresh(info);
-        Timed(t.Refresh, [&] { refresh(info); });
+        Timed(f.Refresh, [&] { refresh(info); });
     };
     scene.OnPaintVisCache = [&](const TSceneRenderInfo& info) {
         if (!split) return composite(info);
-        Timed(t.Composite, [&] { composite(info); });
-        t.Composed += double(form.ViewScene()->ComposedPixels()) / (double(w) * h);
+        Timed(f.Composite, [&] { composite(info); });
+        f.Composed += double(form.ViewScene()->ComposedPixels()) / (double(w) * h);
     };
     const auto overlays = form.RenderHooks;
     for (auto& hook : form.RenderHooks)
-        hook = [&t, &split, h = hook] {
-            if (split) Timed(t.Overlays, h);
+        hook = [&f, &split, h = hook] {
+            if (split) Timed(f.Overlays, h);
             else h();
         };
     // The window's composition and swap: from the canvas drawn to its picture on screen.
     const auto swapped = QObject::connect(form.Canvas(), &QOpenGLWidget::frameSwapped, form.Canvas(), [&] {
         if (!painted) return;
         painted = false;
-        t.Compose += Seconds(paintEnd, TClock::now());
+        f.Compose += Seconds(paintEnd, TClock::now());
     });
+    TScreenCache& screenCache = *form.ScreenCaching();
+    const auto passDrawn = screenCache.OnPass;
+    screenCache.OnPass = [&](const TViewCachePass& p) {
+        ++f.RefreshPasses;
+        if (passDrawn) passDrawn(p);
+    };
     form.ResetIdle();
     ProcessEventsFor(500);  // programs built, the stroke under way
 
     // At least 3 s and 10 frames (a slow machine's large paper takes seconds a frame).
     auto paintFor3s = [&] {
         t = {};
+        f = {};
         inFrame = false;
         const auto start = TClock::now();
         while ((Seconds(start, TClock::now()) < 3.0 || t.Frames < 10) && Seconds(start, TClock::now()) < 120.0)
@@ -227,6 +290,9 @@ void BM_MainWindowCircle(benchmark::State& state)
         state.SetIterationTime(seconds);
         state.counters["fps"] = t.Frames / seconds;
         state.counters["cpu_ms_per_frame"] = (ProcessCpuSeconds() - cpu) / std::max(t.Frames, 1) * 1000;
+        // Read-backs that drained the GPU in the frames (the simulation's own probe reads
+        // behind a fence and is not among them): a painting frame needs none.
+        state.counters["readback_waits_per_frame"] = double(t.ReadBackWaits) / std::max(t.Frames, 1);
         // The split: the same circle painted on, every phase drained and timed.
         split = true;
         session.Sim().SetPassTrace(&trace);
@@ -239,12 +305,17 @@ void BM_MainWindowCircle(benchmark::State& state)
         state.counters["ms_brush"] = t.Brush / frames * 1000;
         state.counters["ms_sim"] = t.Sim / frames * 1000;
         state.counters["ms_display"] = t.Display / frames * 1000;
+        // The same phases in the process's CPU time, which a busy machine changes less.
+        state.counters["cpu_ms_brush"] = t.CpuBrush / frames * 1000;
+        state.counters["cpu_ms_sim"] = t.CpuSim / frames * 1000;
+        state.counters["cpu_ms_display"] = t.CpuDisplay / frames * 1000;
         state.counters["ms_paintGL"] = t.Paint / std::max(t.Paints, 1) * 1000;  // per canvas paint
         state.counters["paints_per_frame"] = double(t.Paints) / frames;
         state.counters["steps_per_frame"] = double(t.Steps) / frames;  // the headless circle takes one
         state.counters["Mtexels_per_step"] = t.Texels / std::max(t.Steps, 1) * 1e-6;  // the passes drew
         // The display's parts, per frame; ms_rest: what the display takes beyond them.
         state.counters["ms_refresh"] = t.Refresh / frames * 1000;
+        state.counters["refresh_passes_per_frame"] = double(t.RefreshPasses) / frames;
         state.counters["ms_composite"] = t.Composite / frames * 1000;
         state.counters["composed_share"] = t.Composed / std::max(t.Paints, 1);  // of the view, per paint
         state.counters["ms_overlays"] = t.Overlays / frames * 1000;
@@ -270,6 +341,7 @@ void BM_MainWindowCircle(benchmark::State& state)
     form.Canvas()->OnPaint = paint;
     scene.OnPaintLayer = refresh;
     scene.OnPaintVisCache = composite;
+    screenCache.OnPass = passDrawn;
     form.RenderHooks = overlays;
     QObject::disconnect(swapped);
     form.SceneCursorRef().Pressed = false;

@@ -105,7 +105,17 @@ std::int64_t RGBABytes(int width, int height, GLenum pixelType)
     return std::int64_t(width) * height * 4 * GLPixelTypeBytes(pixelType);
 }
 
-void FinishBeforeReadBack() { glFinish(); }
+namespace {
+thread_local std::uint64_t ReadBackWaitCount = 0;  // GL work lives on one thread
+} // namespace
+
+void FinishBeforeReadBack()
+{
+    ++ReadBackWaitCount;
+    glFinish();
+}
+
+std::uint64_t ReadBackWaits() { return ReadBackWaitCount; }
 
 void ReadTextureRect(TGLTexture& texture, const TGLTexelRect& rect, GLenum pixelType, std::span<std::byte> dst)
 {

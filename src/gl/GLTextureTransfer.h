@@ -24,6 +24,9 @@ std::int64_t RGBABytes(int width, int height, GLenum pixelType);
 // into it is still queued behind another, which under load showed as an undo that restored a
 // map but read back the map as it was before.
 void FinishBeforeReadBack();
+// The waits FinishBeforeReadBack made on this thread so far: each drained the GPU's pipeline,
+// which a painting frame never needs to do.
+std::uint64_t ReadBackWaits();
 int GLPixelTypeBytes(GLenum pixelType);  // 1, 2 or 4
 const char* GLPixelTypeName(GLenum pixelType);  // "GL_UNSIGNED_BYTE", "GL_HALF_FLOAT", "GL_FLOAT"
 

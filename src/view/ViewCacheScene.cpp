@@ -147,6 +147,7 @@ void TViewCacheScene::DrawLayer(const TViewCachePass& pass)
 
 void TViewCacheScene::PassDrawn(const TViewCachePass& pass)
 {
+    FCases.NextPass();
     TGLTexture* target = std::exchange(FEmptyTarget, nullptr);
     if (target != nullptr && target == pass.Target) target->NoteCleared(EmptyStack);
 }

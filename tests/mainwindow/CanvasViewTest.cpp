@@ -14,6 +14,7 @@
 #include "engine/sim/SimStepper.h"
 #include "foundation/Bitmap32.h"
 #include "foundation/TestTempDir.h"
+#include "gl/GLTextureTransfer.h"
 #include "input/InputTestUtil.h"
 #include "input/StrokeFile.h"
 #include "mainwindow/FormMainCommands.h"
@@ -526,7 +527,8 @@ TEST_P(CanvasComposite, ShowsThePictureComposedWhole)
 
 // Two strokes far apart, the second painted while the first one's water still spreads: the
 // canvas refreshes and composes again the parts of the paper they change, not the box that spans
-// both, and shows, pixel for pixel, the picture refreshed and composed whole.
+// both, without waiting for a read-back in any frame of the stroke, and shows, pixel for pixel,
+// the picture refreshed and composed whole.
 TEST_P(CanvasComposite, StrokesApartRedrawTheirPartsAlone)
 {
     const TCompositeRow& row = GetParam();
@@ -541,7 +543,10 @@ TEST_P(CanvasComposite, StrokesApartRedrawTheirPartsAlone)
     FramesShown(4);
     ExpectComposedWhole("after the first stroke");
     MostComposedOfBox = 0.0;
+    // The paint map changes at every step of it: no frame waits to read it back.
+    const std::uint64_t waits = ReadBackWaits();
     StrokeUp(3.5f);
+    EXPECT_EQ(ReadBackWaits(), waits) << "a frame of the second stroke waited for a read-back";
     FramesShown(10);  // both strokes' water spreads
     ExpectComposedWhole("after the second stroke");
     ExpectRefreshedWhole("after the second stroke");

@@ -9,6 +9,7 @@
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/gpu/TextureOp.h"
 #include "engine/sim/SimStepper.h"
+#include "gl/GLTextureTransfer.h"
 #include "gl/GLTextureUtils.h"
 #include "view/CacheManager.h"
 #include "view/ViewCacheScene.h"
@@ -424,6 +425,41 @@ TEST_P(ScreenCacheRegion, RegionRefreshEqualsWholeRefresh)
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenCacheRegion, ::testing::ValuesIn(RegionCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// While a stroke paints, a refresh limited to boxes apart draws the active layer once per box:
+// none of its parts waits for the GPU to read the paint map back (the map is rewritten every
+// step, so only a refresh after the steps stopped may look whether it holds paint), and the
+// parts together give the canvas a whole refresh gives.
+TEST_F(ScreenCacheGL, ARefreshInPartsWhilePaintingReadsNothingBack)
+{
+    Make(128, 96, 150, 120);
+    Cache->RenderNow(true);
+    TPaintingSession& s = *Session;
+    TBrushPose p;
+    p.Pitch = -12;
+    int at = 0;
+    auto press = [&] {
+        p.Pos = {-2.0f + 0.2f * float(at++), 0.05f - 0.45f * 0.8f, 0.5f};
+        p.Pressure = 0.8f;
+        s.SetBrushPose(p, true);
+        s.Step();
+    };
+    s.StrokeDown();
+    press();
+    const std::vector<TScissorBox> parts{{0, 0, 75, 120}, {75, 0, 75, 120}};
+    for (int refresh = 0; refresh < 4; ++refresh) {
+        for (int i = 0; i < 3; ++i) press();
+        const std::uint64_t waits = ReadBackWaits();
+        Cache->SetActiveRegionBoxes(parts);
+        Cache->Render();
+        Cache->SetActiveRegionBoxes(std::nullopt);
+        EXPECT_EQ(ReadBackWaits(), waits) << "refresh " << refresh;
+    }
+    const TBitmap32 limited = Grab();
+    Cache->Render();
+    EXPECT_TRUE(limited == Grab());
+    s.StrokeUp();
+}
 
 // "MainThumb" of a thumbnail cache is the renderer's picture shrunk; a 32-pixel layer thumbnail
 // asked with a GPU minimum of 64 is rendered at 64 and shrunk.

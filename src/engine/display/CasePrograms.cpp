@@ -199,12 +199,17 @@ bool TCasePrograms::Settled(const TGLTexture& map)
     for (TSeen& seen : FSeen)
         if (seen.Map == &map) {
             const bool same = seen.Storage == map.StorageSerial() && seen.Content == map.ContentSerial();
+            // Another part of the same pass: compared with itself the map would always look
+            // settled, and each part would wait for the GPU to read it back.
+            if (seen.Pass == FPass && same) return seen.Answer;
             seen.Storage = map.StorageSerial();
             seen.Content = map.ContentSerial();
+            seen.Pass = FPass;
+            seen.Answer = same;
             return same;
         }
     if (FSeen.size() >= 32) FSeen.clear();
-    FSeen.push_back({&map, map.StorageSerial(), map.ContentSerial()});
+    FSeen.push_back({&map, map.StorageSerial(), map.ContentSerial(), FPass, false});
     return false;
 }
 

@@ -86,6 +86,11 @@ public:
     TLayerPassOutcome LayerOutcome(TGLSLShader& layerProgram, const std::optional<glm::vec4>& blankPaint,
                                    const std::optional<glm::vec4>& activeSettled);
 
+    // The next Draw begins another pass. A pass drawn in parts (a refresh limited to several
+    // boxes draws once per box) asks its settled-only map once: the parts after the first take
+    // the first's answer, since nothing between them rewrites the map.
+    void NextPass() { ++FPass; }
+
     // Passes drawn with a program fixed to its case since the last ResetCount.
     int FixedPasses() const { return FFixedPasses; }
     void ResetCount() { FFixedPasses = 0; }
@@ -103,11 +108,15 @@ private:
         bool Holds = false;
     };
     std::vector<TEmptyMemo> FEmptyMemos;
-    // The content each settled-only map had at its last draw.
+    // The content each settled-only map had at the last pass that drew it, and the answer that
+    // pass took.
     struct TSeen {
         const TGLTexture* Map = nullptr;
         std::uint64_t Storage = 0, Content = 0;
+        std::uint64_t Pass = 0;
+        bool Answer = false;
     };
+    std::uint64_t FPass = 0;
     std::vector<TSeen> FSeen;
     bool Settled(const TGLTexture& map);
 };
