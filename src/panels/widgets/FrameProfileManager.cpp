@@ -542,28 +542,6 @@ bool TFrameProfileManager::eventFilter(QObject* watched, QEvent* e)
     return QWidget::eventFilter(watched, e);
 }
 
-void TFrameProfileManager::OpenSet(const QString& readFailure, const std::function<void(const QString&)>& showError)
-{
-    if (const std::string problem = FSet.LoadBoundFile(); !problem.empty())
-        showError(QString(readFailure).arg(QString::fromUtf8(problem.c_str())));
-    if (FSet.ProfileCount() == 0 && !FSet.WriteRefused()) {
-        TProfileSetUpdate update(FSet);
-        const int index = FSet.AddProfile("Default");
-        if (OnSaveProfile) OnSaveProfile(index);
-        FSet.SetCurrentProfile(index);
-        try {
-            update.Commit();
-        } catch (const EQuilloraError& e) {
-            showError(QString::fromUtf8(e.what()));
-        }
-    } else if (const int last = FSet.StoredLastUsed(); last >= 0) {
-        if (OnApplyProfile) OnApplyProfile(last);
-    } else if (FSet.ProfileCount() > 0) {
-        if (OnApplyProfile) OnApplyProfile(0);
-    }
-    RebuildList();
-}
-
 void TFrameProfileManager::FlushCurrent(const std::function<void(const QString&)>& showError)
 {
     const int current = FSet.CurrentProfile();
