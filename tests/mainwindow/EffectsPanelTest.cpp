@@ -831,6 +831,8 @@ TEST_F(OilPaintPanel, HostilePresetFilesAreRefusedAndTheValuesStay)
 // the layers and effects windows at most 350 wide; the others made at their designed heights.
 TEST_F(OilPaintPanel, TheToolWindowsKeepTheirDesignedSizesAndRollUpToTheirCaptions)
 {
+    // The effects window, made as its first use makes it (before it shows).
+    Form->Tools().CreateSFXPanel();
     const struct {
         TFormDockable* Window;
         int Height;

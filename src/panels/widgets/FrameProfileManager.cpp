@@ -453,10 +453,13 @@ void TFrameProfileManager::LoadWholeSet()
     if (TModalAnswerer::Exec(dialog, dialog.windowTitle()) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString file = dialog.selectedFiles().first();
     try {
-        auto apply = std::exchange(FSet.OnApplyProfile, nullptr);
-        const bool loaded = FSet.LoadWholeSetFromFile(file.toStdString());
-        FSet.OnApplyProfile = std::move(apply);
-        if (!loaded) return;
+        // The set's own applying waits for the host's below; a refused file hands it back too.
+        struct TApplyHeld {
+            TProfileSet& Set;
+            decltype(TProfileSet::OnApplyProfile) Apply = std::exchange(Set.OnApplyProfile, nullptr);
+            ~TApplyHeld() { Set.OnApplyProfile = std::move(Apply); }
+        } held{FSet};
+        if (!FSet.LoadWholeSetFromFile(file.toStdString())) return;
     } catch (const EQuilloraError& e) {
         ShowError(QString::fromStdString(e.what()));
         return;
