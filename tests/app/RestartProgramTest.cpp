@@ -894,10 +894,12 @@ TEST_F(ProgramRestart, TheEffectWindowsAreMadeOnFirstUseAndTheirLastPresetsHoldF
     ASSERT_TRUE(oil);
     EXPECT_EQ(oil->Presets()->ProfileCombo()->currentIndex(), oil->PresetSet().FindProfile("Thick"));
     EXPECT_DOUBLE_EQ(oil->findChild<TFrBarSpinEdit*>("FrBarSpinEdit_Vz")->Value(), kept);
+    GrabToPng(*Window().Tools().OilPaintWindow(), "program-oil-paint-first-use");
     // The effects window too is made by its menu item, with its preset list filled.
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_SFX"));
     ASSERT_TRUE(Window().Tools().SFXPanel());
     EXPECT_GE(Window().Tools().SFXPanel()->Presets()->ProfileCombo()->currentIndex(), 0);
+    GrabToPng(Window(), "program-effects-first-use");
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_OilPaint"));
     ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_SFX"));
 }
