@@ -54,6 +54,7 @@
 #include "panels/papermat/FrPaperMat.h"
 #include "panels/refimage/UIRefImage.h"
 #include "params/SettingsModel.h"
+#include "params/SimulationSettings.h"
 #include "view/ScreenCache.h"
 
 #include <QAction>
@@ -389,8 +390,6 @@ public:
     std::string AskPictureFile(const std::string& caption) override { return FHost.Aids().AskPictureFile(caption); }
     TColorPanelHost& PaletteHost() override { return *FPaletteHost; }
     TColorPanelFolders PaletteFolders() override { return {GlobalPaths().INIFileCustomPath, GlobalPaths().DefaultPath}; }
-    std::string PresetFolder() override { return FHost.FormValuesStore() ? GlobalPaths().INIFileCustomPath : std::string(); }
-    std::string FactoryFolder() override { return GlobalPaths().DefaultPath; }
     std::string StoredMapFile(const std::string& name) override
     {
         TConfigStore* store = FHost.FormValuesStore();
@@ -417,18 +416,10 @@ private:
 class TMainOilPaintHost final : public TOilPaintPanelHost {
 public:
     explicit TMainOilPaintHost(TToolWindowsHost& host) : FHost(host) {}
-    std::string PresetFolder() override { return FHost.FormValuesStore() ? GlobalPaths().INIFileCustomPath : std::string(); }
-    std::string FactoryFolder() override { return GlobalPaths().DefaultPath; }
     void ShowError(const QString& text) override
     {
         ConsoleSay(text.toStdString());
         ShowErrorDialog(Tr("Error Notice"), text, false);
-    }
-    void ContentChanged() override
-    {
-        FHost.UpdateAllCache();
-        FHost.ResetIdle();
-        FHost.CanvasWidget()->update();
     }
 
 private:
@@ -961,7 +952,84 @@ void TToolWindowsController::ShowSFXSequenceOutput()
     ConsoleSay("Sequence output: " + std::to_string(result.Written.size()) + " pictures written to " + folder);
 }
 
-void TToolWindowsController::CreateSFXPanel()
+void TToolWindowsController::OpenEffectPresets()
+{
+    TPaintingSession* session = FHost.Session();
+    if (!session) return;
+    // The last presets reach the model now, whether or not their windows are ever made.
+    const std::string folder = FHost.FormValuesStore() ? GlobalPaths().INIFileCustomPath : std::string();
+    const TPanelPresetsOpening opening = session->Presets().OpenPanelPresets(folder, GlobalPaths().DefaultPath);
+    const std::pair<const TProfileSetOpening*, QString> told[] = {
+        {&opening.SFX, Tr("The effect presets were not read: %1")}, {&opening.OilPaint, Tr("The oil-paint presets were not read: %1")}};
+    for (const auto& [o, readFailure] : told) {
+        QString text;
+        if (!o->ReadProblem.empty()) text = QString(readFailure).arg(QString::fromStdString(o->ReadProblem));
+        else if (!o->WriteProblem.empty()) text = QString::fromStdString(o->WriteProblem);
+        if (text.isEmpty()) continue;
+        ConsoleSay(text.toStdString());
+        ShowErrorDialog(Tr("Error Notice"), text, false);
+    }
+    // What the two panels' rows do reaches the painting with or without their windows.
+    TSettingsModel& m = session->Settings();
+    FHost.AddSettingsObserver(m.Subscribe(
+        [this, &m](TSettingId id, double) {
+            switch (id) {
+            case TSettingId::sscGPToggleSwitch_OilPaint: case TSettingId::sscGPToggleSwitch_BrushTexScale:
+                // Either switch puts the painting into oil-paint mode as the oil switch says.
+                SetOilPaintMode(m, m.Checked(TSettingId::sscGPToggleSwitch_OilPaint));
+                EffectContentChanged();
+                break;
+            case TSettingId::sComboBox_OilPaint_Mode: case TSettingId::sComboBox_Debug_Mode: EffectContentChanged(); break;
+            case TSettingId::sscGPSwitch_Suminagashi:
+                // The floating ink's palette draws its look-up texture: the effects panel holds it.
+                if (!FSFXPanel && m.Checked(id)) QTimer::singleShot(0, &FHost.LaidOutWindow(), [this] { CreateSFXPanel(); });
+                if (!FSFXPanel) EffectContentChanged();
+                break;
+            case TSettingId::sCheckBox_LUT: case TSettingId::sFrameSlider_SuminagashiFlowRange:
+            case TSettingId::sFrameSlider_SuperFlow: case TSettingId::sComboBox_SFX_debugMode:
+                if (!FSFXPanel) EffectContentChanged();  // the panel's own observer answers while it is there
+                break;
+            default: break;
+            }
+        },
+        true));
+    FHost.Commands().Registry().Bind("Action_Show_SFX", "effects panel", [this] {
+        if (FFormSFX && FFormSFX->isVisible()) FFormSFX->hide();
+        else ShowSFXWindow();
+    });
+    FHost.Commands().Registry().Bind("Action_Show_OilPaint", "oil-paint panel", [this] {
+        if (FFormOilPaint && FFormOilPaint->isVisible()) {
+            FFormOilPaint->hide();
+            return;
+        }
+        CreateOilPaintPanel();
+        if (FFormOilPaint) ShowDocked(*FFormOilPaint);
+    });
+    // The maps of the last run show over the paper, and the floating ink needs its palette,
+    // from the first frame on.
+    TConfigStore* store = FHost.FormValuesStore();
+    const bool maps = store && (!store->Ini().ReadString("FrSFX", "SFXMap", "").empty() ||
+                                !store->Ini().ReadString("FrSFX", "SFXSrcColMap", "").empty());
+    if (maps || m.Checked(TSettingId::sscGPSwitch_Suminagashi)) CreateSFXPanel(true);
+}
+
+void TToolWindowsController::EffectContentChanged()
+{
+    FHost.UpdateAllCache();
+    FHost.ResetIdle();
+    if (FHost.CanvasWidget()) FHost.CanvasWidget()->update();
+}
+
+void TToolWindowsController::RestoreLateToolWindow(TFormDockable& window)
+{
+    TConfigStore* store = FHost.FormValuesStore();
+    // The main window's stored layout was restored as the start made its windows; a window made
+    // later takes its own place in it alone.
+    FHost.LaidOutWindow().restoreDockWidget(&window);
+    window.Init(store ? &store->Ini() : nullptr);
+}
+
+void TToolWindowsController::CreateSFXPanel(bool atStart)
 {
     TPaintingSession* session = FHost.Session();
     if (FSFXPanel || !session) return;
@@ -969,17 +1037,15 @@ void TToolWindowsController::CreateSFXPanel()
     FSFXPanel = new TFrSFX(*session, *host, nullptr);
     FFormSFX = new TFormSFX(*FSFXPanel, &FHost.LaidOutWindow());
     Dock(*FFormSFX);
-    FHost.Layout().RestoreToolWindow(*FFormSFX);
+    if (atStart) FHost.Layout().RestoreToolWindow(*FFormSFX);
+    else RestoreLateToolWindow(*FFormSFX);
     FFormSFX->hide();  // View > Special Effects shows it
     FSFXHost = std::move(host);
-    FHost.Commands().Registry().Bind("Action_Show_SFX", "effects panel", [this] {
-        if (FFormSFX && FFormSFX->isVisible()) FFormSFX->hide();
-        else ShowSFXWindow();
-    });
 }
 
 void TToolWindowsController::ShowSFXWindow()
 {
+    CreateSFXPanel();
     if (FFormSFX) ShowDocked(*FFormSFX);
 }
 
@@ -1000,20 +1066,15 @@ void TToolWindowsController::CreateOilPaintPanel()
     QMainWindow& main = FHost.LaidOutWindow();
     TConfigStore* store = FHost.FormValuesStore();
     auto host = std::make_unique<TMainOilPaintHost>(FHost);
-    FOilPaintPanel = new TFrOilPaint(session->Settings(), *host, nullptr);
+    FOilPaintPanel = new TFrOilPaint(session->Settings(), session->Presets(), *host, nullptr);
     FOilPaintPanel->SetBetaFeature(FHost.UserLevel() > 2);  // the developers' level shows every page
     auto* window = new TFormOilPaint(*FOilPaintPanel, &main);
     FFormOilPaint = window;
     Dock(*FFormOilPaint);
-    if (store) RestoreDockHostState(main, store->Ini());
+    main.restoreDockWidget(window);  // its place in the layout restored at start, the others staying
     window->Init(0, store ? &store->Ini() : nullptr, 347);  // rolls up to its caption
     FFormOilPaint->hide();  // View > Oil Paint shows it
     FOilPaintHost = std::move(host);
-    FHost.Commands().Registry().Bind("Action_Show_OilPaint", "oil-paint panel", [this] {
-        if (!FFormOilPaint) return;
-        if (FFormOilPaint->isVisible()) FFormOilPaint->hide();
-        else ShowDocked(*FFormOilPaint);
-    });
 }
 
 void TToolWindowsController::FreeOilPaintPanel()
@@ -1071,8 +1132,9 @@ void TToolWindowsController::SetUserLevel(int level)
 void TToolWindowsController::StorePanelValues()
 {
     if (FNavigator) FNavigator->SavePlace();
-    if (FSFXPanel) FSFXPanel->FlushPreset();  // the effects' values as the painter left them
-    if (FOilPaintPanel) FOilPaintPanel->FlushPreset();
+    // The effects' and oil display's values as the painter left them, their windows made or not.
+    if (TPaintingSession* session = FHost.Session())
+        for (const std::string& problem : session->Presets().FlushPanelPresets()) ShowErrorDialog(Tr("Error Notice"), QString::fromStdString(problem), false);
 }
 
 } // namespace quillora

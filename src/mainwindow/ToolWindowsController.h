@@ -166,9 +166,17 @@ public:
     void FreeNavigator();
 
     // ---- the special-effects window (control maps, timed runs, floating ink)
+    // The effects' and oil display's presets opened as the painting is made (their last presets
+    // are in the model before the first frame), the rows their panels answer watched, and their
+    // windows' toggles bound: each window is made on first use, the effects window at once only
+    // when it has something to show (the maps of the last run, the floating ink's palette).
+    void OpenEffectPresets();
+    // Null until the window is first used.
     TFrSFX* SFXPanel() const { return FSFXPanel; }
     TFormDockable* SFXWindow() const { return FFormSFX; }
-    void CreateSFXPanel();
+    // Made once: at start (atStart: placed with the main window's stored layout) or on first use
+    // (placed where it was without moving the other windows).
+    void CreateSFXPanel(bool atStart = false);
     void ShowSFXWindow();
     void FreeSFXPanel();
     // "Output...": the export choices, the output folder, then one run per control map of the
@@ -179,6 +187,7 @@ public:
     std::function<std::string()> ChooseSequenceFolder;
 
     // ---- the oil-paint window (the oil display's switch, values and presets)
+    // Null until the window is first used.
     TFrOilPaint* OilPaintPanel() const { return FOilPaintPanel; }
     TFormDockable* OilPaintWindow() const { return FFormOilPaint; }
     void CreateOilPaintPanel();
@@ -206,6 +215,10 @@ private:
     void Dock(TFormDockable& window);
     // A docked window takes a tab beside the other tool windows; a floating one shows and rises.
     void ShowDocked(TFormDockable& window);
+    // A tool window made after start takes its stored place without the other windows moving.
+    void RestoreLateToolWindow(TFormDockable& window);
+    // The painting's view follows a change the effects or oil display show.
+    void EffectContentChanged();
 
     TToolWindowsHost& FHost;
     // ---- colour panel

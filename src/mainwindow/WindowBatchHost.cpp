@@ -74,6 +74,7 @@ bool TWindowBatchHost::PlayRecording(const std::function<bool()>& aborted, std::
 
 bool TWindowBatchHost::LoadEffectFrames(int index, const std::string& controlMap, const std::string& colorMap, std::string& error)
 {
+    FForm.Tools().CreateSFXPanel();  // made on first use
     TFrSFX* panel = FForm.Tools().SFXPanel();
     TPaintingSession* session = FForm.Session();
     if (!panel || !session) {

@@ -94,11 +94,12 @@ public:
         // The paper operations window starts hidden (F4), so every window has it.
         if (!window.Tools().PaperOpPanel()) window.Tools().CreatePaperOpPanel();
         if (!window.Tools().Navigator()) window.Tools().CreateNavigator();  // View > Whole View
-        if (!window.Tools().SFXPanel()) window.Tools().CreateSFXPanel();  // View > Special Effects
-        if (!window.Tools().OilPaintPanel()) window.Tools().CreateOilPaintPanel();  // View > Oil Paint
+        // View > Special Effects and View > Oil Paint: their last presets now, their windows on
+        // first use.
+        window.Tools().OpenEffectPresets();
         if (!window.findChild<QObject*>("FullScreenWatch", Qt::FindDirectChildrenOnly)) InstallFullScreenRemind(window);
         InstallHUDPads(window);  // the settings window's two pad toggles
-        made("layers, paper operations, navigator, effects and oil paint windows made");
+        made("layers, paper operations and navigator windows made, effect presets opened");
         if (auto* settings = dynamic_cast<TFormSettings*>(window.Commands().Hooks.Settings)) AttachPanelsToSettings(window, *settings);
         made("paper material window made, panels joined to the settings window");
     }
@@ -304,7 +305,10 @@ private:
             // The navigator and the quick picker make their windows on first use.
             if (toggle == "Button_Toggle_WholeView") return FWindow.Tools().Navigator() != nullptr;
             if (toggle == "SpdBtn_PopupColorPicker") return FWindow.Tools().ColorPanel() != nullptr;
-            if (toggle == "Button_Toggle_HUDConsole" || toggle == "Button_Toggle_HUDBrushTilt") return FWindow.Session() != nullptr;
+            // So do the effects and oil-paint windows.
+            if (toggle == "Button_Toggle_HUDConsole" || toggle == "Button_Toggle_HUDBrushTilt" || toggle == "SFX1" ||
+                toggle == "OilPaint1")
+                return FWindow.Session() != nullptr;
             return ToolWindow(toggle) != nullptr;
         }
         bool ToolWindowShown(std::string_view toggle) const override

@@ -1,5 +1,6 @@
 #include "params/PresetManagers.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <optional>
@@ -19,6 +20,67 @@ TPresetManagers::TPresetManagers(TSettingsModel& model) : FModel(model)
             const TRestoreReport report = ApplyProfileToModel(s, index, FModel);
             if (OnProfileApplied) OnProfileApplied(s, index, report);
         };
+    OilPaint.OnApplyProfile = [this](const TProfileSet& s, int index) { ApplyProfileToModel(s, index, FModel); };
+    SFX.OnApplyProfile = [this](const TProfileSet& s, int index) {
+        ApplyProfileToModel(s, index, FModel);
+        // The display: a negative value is the raw map; one past the list shows the raw map too.
+        int display = 0;
+        const std::string text = s.Storage().ReadString(TProfileSet::SectionName(index), SFXDisplayKey, "0");
+        try {
+            std::size_t used = 0;
+            const long long v = std::stoll(text, &used);
+            display = used == text.size() ? int(std::clamp<long long>(v, -1, 4)) : 2;
+        } catch (const std::exception&) {
+            display = 2;  // not a whole number: the default
+        }
+        if (display < 0 || display > 3) display = 1;
+        FModel.SetValue(TSettingId::sComboBox_SFX_debugMode, display);
+        if (OnSFXProfileApplied) OnSFXProfileApplied();
+    };
+}
+
+void TPresetManagers::SaveSFXProfile(int index)
+{
+    if (index < 0 || index >= SFX.ProfileCount()) return;
+    SaveModelToProfile(SFX, index, FModel);
+    SFX.EditStorage().WriteInteger(TProfileSet::SectionName(index), SFXDisplayKey, FModel.IntValue(TSettingId::sComboBox_SFX_debugMode));
+}
+
+void TPresetManagers::SaveOilPaintProfile(int index)
+{
+    if (index < 0 || index >= OilPaint.ProfileCount()) return;
+    SaveModelToProfile(OilPaint, index, FModel);
+    // The oil display's effector and brush type, as its presets always carry them.
+    WriteProfileNamedValue(OilPaint, index, "EffectorType", "0");
+    WriteProfileNamedValue(OilPaint, index, "BrushType", "1");
+}
+
+TPanelPresetsOpening TPresetManagers::OpenPanelPresets(const std::string& folder, const std::string& factoryFolder)
+{
+    if (!folder.empty()) {
+        SFX.Bind(folder, factoryFolder);
+        OilPaint.Bind(folder, factoryFolder, "Data/OilPaint");
+    }
+    TPanelPresetsOpening opening;
+    opening.SFX = OpenLastProfile(SFX, [this](int index) { SaveSFXProfile(index); });
+    opening.OilPaint = OpenLastProfile(OilPaint, [this](int index) { SaveOilPaintProfile(index); });
+    return opening;
+}
+
+std::vector<std::string> TPresetManagers::FlushPanelPresets()
+{
+    std::vector<std::string> problems;
+    for (TProfileSet* set : {&SFX, &OilPaint}) {
+        try {
+            FlushCurrentProfile(*set, [this, set](int index) {
+                if (set == &SFX) SaveSFXProfile(index);
+                else SaveOilPaintProfile(index);
+            });
+        } catch (const EQuilloraError& e) {
+            problems.emplace_back(e.what());
+        }
+    }
+    return problems;
 }
 
 bool TPresetManagers::LoadConfigFromFolder(const std::string& folder)

@@ -7,11 +7,24 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "params/ProfileSet.h"
 #include "params/SettingsModel.h"
 
 namespace quillora {
+
+// The effects panel's presets: "SFX.cfg", plain keys.
+inline constexpr TProfileKind SFXProfileKind{"SFX", "FrSFX", false};
+// The named value an effects preset keeps the map display in.
+inline constexpr const char* SFXDisplayKey = "SFXDisplay";
+// The oil-paint panel's presets: "OilPaint.cfg", key names scrambled, with data folders.
+inline constexpr TProfileKind OilPaintProfileKind{"OilPaint", "FrOilPaint", true};
+
+// What opening the effects' and oil-paint sets did (TPresetManagers::OpenPanelPresets).
+struct TPanelPresetsOpening {
+    TProfileSetOpening SFX, OilPaint;
+};
 
 class TPresetManagers {
 public:
@@ -23,6 +36,24 @@ public:
     TProfileSet Colors{ColorsProfileKind};
     TProfileSet Brush{BrushProfileKind};
     TProfileSet Paper{PaperProfileKind};
+    // The effects' and the oil display's presets: opened as the program starts (their windows
+    // are made on first use), not carried by recordings.
+    TProfileSet SFX{SFXProfileKind};
+    TProfileSet OilPaint{OilPaintProfileKind};
+
+    // Binds the effects' and oil-paint sets to their files in folder (the factory copies in
+    // factoryFolder) and opens each (OpenLastProfile): the preset used last is in the model
+    // before the first frame. folder "": the sets stay in memory.
+    TPanelPresetsOpening OpenPanelPresets(const std::string& folder, const std::string& factoryFolder);
+    // The model's values written into the current effects and oil-paint presets and their files,
+    // as the end of a run keeps them; the problems, one line each.
+    std::vector<std::string> FlushPanelPresets();
+    // Writes the model's values into an effects or oil-paint profile (with their named values).
+    void SaveSFXProfile(int index);
+    void SaveOilPaintProfile(int index);
+    // After an effects profile's values (and its map display) reached the model: what the
+    // effects manager keeps of its own follows them.
+    std::function<void()> OnSFXProfileApplied;
 
     // Loads the colour, brush and paper sets from "Colors.cfg", "Brush.cfg" and "Paper.cfg" of
     // folder, then applies the first profile of each set loaded. A file that is not there leaves

@@ -557,4 +557,45 @@ void SaveModelToProfile(TProfileSet& set, int index, const TSettingsModel& model
     }
 }
 
+void WriteProfileNamedValue(TProfileSet& set, int index, std::string_view key, const std::string& value)
+{
+    const std::string name = set.Kind().ScrambledKeys ? EncryptString(key, ProfileKeyScrambleKey) : std::string(key);
+    set.EditStorage().WriteString(TProfileSet::SectionName(index), name, value);
+}
+
+TProfileSetOpening OpenLastProfile(TProfileSet& set, const std::function<void(int index)>& saveCurrent)
+{
+    TProfileSetOpening opening;
+    opening.ReadProblem = set.LoadBoundFile();
+    if (set.ProfileCount() == 0 && !set.WriteRefused()) {
+        TProfileSetUpdate update(set);
+        const int index = set.AddProfile("Default");
+        if (saveCurrent) saveCurrent(index);
+        // The values are in force already: the profile is only made current.
+        auto apply = std::exchange(set.OnApplyProfile, nullptr);
+        set.SetCurrentProfile(index);
+        set.OnApplyProfile = std::move(apply);
+        opening.MadeDefault = true;
+        try {
+            update.Commit();
+        } catch (const EQuilloraError& e) {
+            opening.WriteProblem = e.what();
+        }
+    } else if (set.ProfileCount() > 0) {
+        const int last = set.StoredLastUsed();
+        opening.Applied = last >= 0 ? last : 0;
+        set.SetCurrentProfile(opening.Applied);
+    }
+    return opening;
+}
+
+void FlushCurrentProfile(TProfileSet& set, const std::function<void(int index)>& saveCurrent)
+{
+    const int current = set.CurrentProfile();
+    if (current < 0 || set.WriteRefused()) return;
+    TProfileSetUpdate update(set);
+    if (saveCurrent) saveCurrent(current);
+    update.Commit();
+}
+
 } // namespace quillora

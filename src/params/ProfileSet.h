@@ -228,6 +228,28 @@ private:
     bool FDone = false;
 };
 
+// Writes a named value into the profile under its key, scrambled as the kind scrambles its keys.
+void WriteProfileNamedValue(TProfileSet& set, int index, std::string_view key, const std::string& value);
+
+// What opening a set as the program starts did (OpenLastProfile).
+struct TProfileSetOpening {
+    std::string ReadProblem;   // why the bound file could not be read ("": read, or there is none)
+    std::string WriteProblem;  // why a first "Default" profile could not be written ("": written)
+    int Applied = -1;          // the profile made current and applied; -1 none
+    bool MadeDefault = false;  // the set was empty and got a first "Default" profile
+};
+
+// Opens a set as the program starts, whether its panel is made now, later or never: reads the
+// bound file (one that cannot be read is kept as it is on disk and never written over). An empty
+// set that may be written gets a first "Default" profile, filled by saveCurrent(index) with the
+// values in force and made current without being applied (they come back at the next start);
+// otherwise the profile used last, or the first, is made current and applied (OnApplyProfile).
+TProfileSetOpening OpenLastProfile(TProfileSet& set, const std::function<void(int index)>& saveCurrent);
+// Writes the values in force into the current profile and the bound file (saveCurrent(index)),
+// as the end of a run keeps them. Nothing when no profile is current or the file was refused.
+// Throws EQuilloraError when the file cannot be written (it is then as it was).
+void FlushCurrentProfile(TProfileSet& set, const std::function<void(int index)>& saveCurrent);
+
 // Writes the profile's stored control values into the settings model: a key
 // "<Control>_<Property>" sets the row of the kind's form with that control name when the row is
 // kept in presets and the property is one a control keeps its value in. The row clamps and

@@ -21,6 +21,9 @@
 #include "panels/HUDSettlePaint.h"
 #include "panels/RollUpPanel.h"
 #include "panels/effects/FrSFX.h"
+#include "panels/oil/FrOilPaint.h"
+#include "panels/widgets/BarSpinEdit.h"
+#include "panels/widgets/FrameProfileManager.h"
 #include "panels/layers/FrLayers.h"
 #include "panels/paper/DialogSetPaperSize.h"
 #include "panels/paper/FrPaperOp.h"
@@ -873,6 +876,78 @@ TEST_F(ProgramRestart, EveryStoredValueIsBackTheCasualFileWinsAndTheHandlersRanO
             ADD_FAILURE() << "heard " << SettingKey(storedHeard[i]) << " where the order hands " << SettingKey(storedOrder[i]);
             break;
         }
+}
+
+// The effects and oil-paint windows are made when first used, not at start; the preset chosen in
+// one is in force from the first frame of the next start all the same, and shows once the window
+// is opened again.
+TEST_F(ProgramRestart, TheEffectWindowsAreMadeOnFirstUseAndTheirLastPresetsHoldFromTheStart)
+{
+    auto started = [&] {
+        return WaitUntil([&] { return Window().Tools().BrushPanel() && Window().Tools().BrushPanel()->Initialized(); }, 20000);
+    };
+    // Whatever earlier runs in this home left: no effect maps to show, neither window shown.
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(started());
+    Model().SetChecked(sSFX1, false);
+    Model().SetChecked(sOilPaint1, false);
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    {
+        TMemIniFile ini(MainConfigStore().FileName());
+        ini.DeleteKey("FrSFX", "SFXMap");
+        ini.DeleteKey("FrSFX", "SFXSrcColMap");
+        ini.UpdateFile();
+    }
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(started());
+    EXPECT_EQ(Window().Tools().SFXPanel(), nullptr) << "the effects window was made at start";
+    EXPECT_EQ(Window().Tools().OilPaintPanel(), nullptr) << "the oil-paint window was made at start";
+    ASSERT_FALSE(Model().Checked(sscGPSwitch_Suminagashi));
+
+    // View > Oil Paint makes and shows it; a preset of its own, chosen in its list, with a value.
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_OilPaint"));
+    TFrOilPaint* oil = Window().Tools().OilPaintPanel();
+    ASSERT_TRUE(oil);
+    ASSERT_TRUE(WaitUntil([&] { return Window().Tools().OilPaintWindow()->isVisible(); }, 5000));
+    TProfileSet& set = oil->PresetSet();
+    int thick = set.FindProfile("Thick");
+    if (thick < 0) {
+        thick = set.AddProfile("Thick");
+        oil->Presets()->RebuildList();
+    }
+    QComboBox* list = oil->Presets()->ProfileCombo();
+    list->setCurrentIndex(thick);
+    emit list->activated(thick);  // picked as a painter picks it
+    ASSERT_EQ(set.CurrentProfile(), thick);
+    auto* vz = oil->findChild<TFrBarSpinEdit*>("FrBarSpinEdit_Vz");
+    ASSERT_TRUE(vz);
+    const double kept = Model().Value(sFrBarSpinEdit_Vz) == 3.25 ? 2.75 : 3.25;
+    vz->SpinEdit()->setValue(kept);
+    emit vz->SpinEdit()->editingFinished();
+    ASSERT_DOUBLE_EQ(Model().Value(sFrBarSpinEdit_Vz), kept);
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_OilPaint"));  // closed again
+    ASSERT_TRUE(WaitUntil([&] { return !Window().Tools().OilPaintWindow()->isVisible(); }, 5000));
+    ASSERT_NO_FATAL_FAILURE(Quit());
+
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(started());
+    EXPECT_EQ(Window().Tools().OilPaintPanel(), nullptr);
+    EXPECT_EQ(Window().Tools().SFXPanel(), nullptr);
+    EXPECT_DOUBLE_EQ(Model().Value(sFrBarSpinEdit_Vz), kept) << "the last preset's value, with no window";
+    EXPECT_EQ(Window().Session()->Presets().OilPaint.ProfileName(Window().Session()->Presets().OilPaint.CurrentProfile()), "Thick");
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_OilPaint"));
+    oil = Window().Tools().OilPaintPanel();
+    ASSERT_TRUE(oil);
+    EXPECT_EQ(oil->Presets()->ProfileCombo()->currentIndex(), oil->PresetSet().FindProfile("Thick"));
+    EXPECT_DOUBLE_EQ(oil->findChild<TFrBarSpinEdit*>("FrBarSpinEdit_Vz")->Value(), kept);
+    GrabToPng(*Window().Tools().OilPaintWindow(), "program-oil-paint-first-use");
+    // The effects window too is made by its menu item, with its preset list filled.
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_SFX"));
+    ASSERT_TRUE(Window().Tools().SFXPanel());
+    EXPECT_GE(Window().Tools().SFXPanel()->Presets()->ProfileCombo()->currentIndex(), 0);
+    GrabToPng(Window(), "program-effects-first-use");
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_OilPaint"));
+    ASSERT_TRUE(ChooseMenuItem("View", "Action_Show_SFX"));
 }
 
 

@@ -393,8 +393,11 @@ std::map<std::string, ActionWalk::TEffect> ActionWalk::Effects()
     e["Action_Show_Brush_Window"] = {nullptr, [this] { return std::to_string(Form->Tools().BrushPanel()->isVisible()); }};
     e["Action_Show_Colors_Window"] = {nullptr, [this] { return std::to_string(Form->Tools().ColorPanel()->isVisible()); }};
     e["Action_Show_Layers"] = {nullptr, [this] { return std::to_string(Form->Tools().LayersWindow()->isVisible()); }};
-    e["Action_Show_SFX"] = {nullptr, [this] { return std::to_string(Form->Tools().SFXWindow()->isVisible()); }};
-    e["Action_Show_OilPaint"] = {nullptr, [this] { return std::to_string(Form->Tools().OilPaintWindow()->isVisible()); }};
+    // (Made by their first use.)
+    e["Action_Show_SFX"] = {nullptr, [this] { return std::to_string(Form->Tools().SFXWindow() && Form->Tools().SFXWindow()->isVisible()); }};
+    e["Action_Show_OilPaint"] = {nullptr, [this] {
+        return std::to_string(Form->Tools().OilPaintWindow() && Form->Tools().OilPaintWindow()->isVisible());
+    }};
     e["Action_Show_WholeView"] = {nullptr, [this] {
         TFormThumbnail* w = Form->Tools().Navigator()->Window();
         return std::to_string(w && w->isVisible());
@@ -505,8 +508,12 @@ TEST_F(ActionWalk, TheToolWindowsAndTheDevicesBindTheirOwnRows)
         EXPECT_TRUE(row->Handler != nullptr);
         EXPECT_NE(Cmd().Action(name), nullptr) << "no action triggers it";
     }
-    // Every tool window exists in the window the program makes, reached through its controller.
-    const TToolWindowsController& tools = Form->Tools();
+    // Every tool window exists in the window the program makes, reached through its controller;
+    // the effects and oil-paint windows once their rows first run.
+    TToolWindowsController& tools = Form->Tools();
+    EXPECT_EQ(tools.SFXWindow(), nullptr);
+    EXPECT_EQ(tools.OilPaintWindow(), nullptr);
+    for (const char* name : {"Action_Show_SFX", "Action_Show_OilPaint"}) Cmd().RunAction(QString::fromLatin1(name));
     const std::pair<const char*, const QWidget*> windows[] = {
         {"layers", tools.LayersWindow()},         {"paper operations", tools.PaperOpWindow()},
         {"settling timer", tools.SettleTimerWindow()}, {"paper material", tools.PaperMatWindow()},
@@ -516,6 +523,8 @@ TEST_F(ActionWalk, TheToolWindowsAndTheDevicesBindTheirOwnRows)
         SCOPED_TRACE(what);
         EXPECT_NE(window, nullptr);
     }
+    EXPECT_TRUE(tools.SFXWindow()->isVisible());
+    EXPECT_TRUE(tools.OilPaintWindow()->isVisible());
     EXPECT_NE(tools.Navigator(), nullptr);
 }
 

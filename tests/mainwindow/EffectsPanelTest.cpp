@@ -104,10 +104,12 @@ protected:
     void SetUp() override
     {
         MakeForm(false);
-        ASSERT_TRUE(Panel()) << "the effects panel is made with the painting";
+        ASSERT_FALSE(Panel()) << "the effects window is made on first use";
+        ASSERT_TRUE(S().Presets().SFX.CurrentProfile() >= 0) << "its last preset is applied with the painting";
         S().Undo().SetAutoUndoLevel(false);
         S().Undo().SetLevelOfUndo(20);
         Form->Commands().Action("Action_Show_SFX")->trigger();
+        ASSERT_TRUE(Panel());
         ASSERT_TRUE(WaitUntil([&] { return Form->Tools().SFXWindow()->isVisible(); }));
     }
     TFrSFX* Panel() const { return Form->Tools().SFXPanel(); }
@@ -678,8 +680,10 @@ protected:
     void SetUp() override
     {
         MakeForm(false);
-        ASSERT_TRUE(Form->Tools().OilPaintPanel()) << "the oil-paint panel is made with the painting";
+        ASSERT_FALSE(Form->Tools().OilPaintPanel()) << "the oil-paint window is made on first use";
+        ASSERT_TRUE(Form->Session()->Presets().OilPaint.CurrentProfile() >= 0) << "its last preset is applied with the painting";
         Form->Commands().Action("Action_Show_OilPaint")->trigger();
+        ASSERT_TRUE(Form->Tools().OilPaintPanel());
         ASSERT_TRUE(WaitUntil([&] { return Form->Tools().OilPaintWindow()->isVisible(); }));
     }
     TFrOilPaint* Panel() const { return Form->Tools().OilPaintPanel(); }
@@ -827,6 +831,8 @@ TEST_F(OilPaintPanel, HostilePresetFilesAreRefusedAndTheValuesStay)
 // the layers and effects windows at most 350 wide; the others made at their designed heights.
 TEST_F(OilPaintPanel, TheToolWindowsKeepTheirDesignedSizesAndRollUpToTheirCaptions)
 {
+    // The effects window, made as its first use makes it (before it shows).
+    Form->Tools().CreateSFXPanel();
     const struct {
         TFormDockable* Window;
         int Height;

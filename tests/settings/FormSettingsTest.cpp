@@ -663,8 +663,6 @@ TEST_F(SettingsWindow, TheOilPaintItemFloatsAndHidesItsWindowAtTheDevelopersLeve
     QAction* oil = Settings->SeparateWindowsMenu()->findChild<QAction*>("OilPaint1");
     QAction* effects = Settings->SeparateWindowsMenu()->findChild<QAction*>("SFX1");
     ASSERT_TRUE(oil && effects);
-    TFormDockable* window = Form->Tools().OilPaintWindow();
-    ASSERT_TRUE(window);
     EXPECT_EQ(oil->text(), QStringLiteral("Oil Paint"));
     EXPECT_FALSE(effects->isVisible());
     const int level = Settings->UserLevel();
@@ -678,11 +676,14 @@ TEST_F(SettingsWindow, TheOilPaintItemFloatsAndHidesItsWindowAtTheDevelopersLeve
     Model().SetItemIndex(TSettingId::sComboBox_Beta_Level, 3);
     EXPECT_TRUE(oil->isVisible());
     EXPECT_TRUE(oil->isEnabled());
-    if (!window->isHidden()) window->hide();
+    if (TFormDockable* shown = Form->Tools().OilPaintWindow(); shown && !shown->isHidden()) shown->hide();
     EXPECT_FALSE(oil->isChecked());
     EXPECT_FALSE(Model().Checked(TSettingId::sOilPaint1));
 
+    // The window is made by its first use, the item's.
     oil->trigger();
+    TFormDockable* window = Form->Tools().OilPaintWindow();
+    ASSERT_TRUE(window);
     ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
     EXPECT_TRUE(window->isAncestorOf(Form->Tools().OilPaintPanel()));
     EXPECT_TRUE(oil->isChecked());
@@ -705,7 +706,7 @@ TEST_F(SettingsWindow, TheOilPaintItemFloatsAndHidesItsWindowAtTheDevelopersLeve
     EXPECT_TRUE(WaitUntil([&] { return !window->isVisible(); }));
     // The effects' item is hidden, but its row still shows and closes its window.
     Model().SetChecked(TSettingId::sSFX1, true);
-    EXPECT_TRUE(WaitUntil([&] { return Form->Tools().SFXWindow()->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Form->Tools().SFXWindow() && Form->Tools().SFXWindow()->isVisible(); }));
     EXPECT_TRUE(effects->isChecked());
     Model().SetChecked(TSettingId::sSFX1, false);
     EXPECT_TRUE(WaitUntil([&] { return !Form->Tools().SFXWindow()->isVisible(); }));

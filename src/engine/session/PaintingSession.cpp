@@ -332,6 +332,12 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
         }
     };
 
+    // An effects preset's values reach what the effects manager keeps of its own at once.
+    F->Presets.OnSFXProfileApplied = [this] {
+        F->Support->SFXMan.ApplyControlCodes();
+        F->Support->SFXMan.ApplyTo(F->Sim.Env);
+    };
+
     // A brush profile is applied as the brush panel applies it: rows, rules, tuft shape.
     F->Presets.ApplyBrushProfile = [this](const TProfileSet& set, int index) {
         const TBrushProfileOutcome outcome = ApplyBrushProfile(set, index, F->Model, *F->Head);

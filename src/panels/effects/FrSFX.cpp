@@ -115,7 +115,7 @@ QWidget* SFXChannelRow(QWidget* parent, QToolButton* led, QDoubleSpinBox* edit, 
 } // namespace
 
 TFrSFX::TFrSFX(TPaintingSession& session, TSFXPanelHost& host, QWidget* parent)
-    : QWidget(parent), FSession(session), FModel(session.Settings()), FHost(host)
+    : QWidget(parent), FSession(session), FModel(session.Settings()), FHost(host), FPresets(session.Presets().SFX)
 {
     setObjectName(QStringLiteral("FrSFX"));
     Build();
@@ -449,46 +449,25 @@ void TFrSFX::UpdateFloatingInkControls()
 
 void TFrSFX::InitPresets()
 {
+    // The set was opened, and its last preset applied, as the program started.
     FPresetFrame->OnApplyProfile = [this](int index) { return ApplyPreset(index); };
     FPresetFrame->OnSaveProfile = [this](int index) { SavePreset(index); };
-    const std::string folder = FHost.PresetFolder();
-    if (!folder.empty()) FPresets.Bind(folder, FHost.FactoryFolder());
-    FPresetFrame->OpenSet(Tr("The effect presets were not read: %1"), [this](const QString& text) { FHost.ShowError(text); });
+    FPresetFrame->RebuildList();
+    // A preset may have switched the floating ink on before the panel was there: its palette
+    // draws the look-up texture now.
+    if (FModel.Checked(sscGPSwitch_Suminagashi)) ApplyPalette();
 }
 
 bool TFrSFX::ApplyPreset(int index)
 {
-    if (index < 0 || index >= FPresets.ProfileCount()) return false;
-    FPresets.SetCurrentProfile(index);
-    ApplyProfileToModel(FPresets, index, FModel);
-    // The display: a negative value is the raw map; one past the list shows the raw map too.
-    const std::string section = TProfileSet::SectionName(index);
-    int display = 0;
-    const std::string text = FPresets.Storage().ReadString(section, SFXDisplayKey, "0");
-    try {
-        std::size_t used = 0;
-        const long long v = std::stoll(text, &used);
-        display = used == text.size() ? int(std::clamp<long long>(v, -1, 4)) : 2;
-    } catch (const std::exception&) {
-        display = 2;  // not a whole number: the default
-    }
-    if (display < 0 || display > 3) display = 1;
-    FModel.SetValue(sComboBox_SFX_debugMode, display);
-    // What the effect manager keeps of its own follows the new values at once.
-    TSFXMan& sfx = FSession.Support().SFXMan;
-    sfx.ApplyControlCodes();
-    sfx.ApplyTo(FSession.Sim().Env);
+    // The values, the map display and the effects manager's own follow the set's profile.
+    if (!FPresets.SetCurrentProfile(index)) return false;
     RefreshCountHints();
     ApplyDisplay();
     return true;
 }
 
-void TFrSFX::SavePreset(int index)
-{
-    if (index < 0 || index >= FPresets.ProfileCount()) return;
-    SaveModelToProfile(FPresets, index, FModel);
-    FPresets.EditStorage().WriteInteger(TProfileSet::SectionName(index), SFXDisplayKey, FModel.IntValue(sComboBox_SFX_debugMode));
-}
+void TFrSFX::SavePreset(int index) { FSession.Presets().SaveSFXProfile(index); }
 
 void TFrSFX::FlushPreset()
 {

@@ -5,7 +5,7 @@
 // The values are settings rows (the simulation support applies them to the effects manager);
 // the panel loads the maps, starts and follows the run, and shows the counts.
 
-#include "params/ProfileSet.h"
+#include "params/PresetManagers.h"
 
 #include <QString>
 #include <QWidget>
@@ -53,10 +53,6 @@ public:
     // The floating-ink palette editor's window and its preset folders.
     virtual TColorPanelHost& PaletteHost() = 0;
     virtual TColorPanelFolders PaletteFolders() = 0;
-    // The folder of the painter's preset files and of the factory copies; "" keeps the presets
-    // in memory only (a window without stored settings).
-    virtual std::string PresetFolder() = 0;
-    virtual std::string FactoryFolder() = 0;
     // The map files the panels held at the end of the last run ("" none), and the ones they hold now.
     virtual std::string StoredMapFile(const std::string& name) = 0;
     virtual void StoreMapFile(const std::string& name, const std::string& file) = 0;
@@ -65,11 +61,6 @@ public:
     // "Output...": the sequence export, over the maps of the panels' sequence folders.
     virtual void OutputSequence() = 0;
 };
-
-// The effects panel's presets: "SFX.cfg", plain keys.
-inline constexpr TProfileKind SFXProfileKind{"SFX", "FrSFX", false};
-// The named value a preset keeps the map display in.
-inline constexpr const char* SFXDisplayKey = "SFXDisplay";
 
 class TFrSFX : public QWidget {
 public:
@@ -85,6 +76,7 @@ public:
     TFrGradientEditSet* PaletteEditor() const { return FPalette; }
     TRollUpPanel* Section(const char* objectName) const;
     TFrameProfileManager* Presets() const { return FPresetFrame; }
+    // The presets ("SFX.cfg"): the painting's set, opened as the program started.
     TProfileSet& PresetSet() { return FPresets; }
     QComboBox* DisplayCombo() const { return FDisplay; }
     QPushButton* OutputButton() const { return FOutput; }
@@ -145,7 +137,7 @@ private:
     TFrGradientEditSet* FPalette = nullptr;
     QComboBox* FDisplay = nullptr;
     QPushButton* FOutput = nullptr;
-    TProfileSet FPresets{SFXProfileKind};
+    TProfileSet& FPresets;  // the painting's, opened as the program started
     TFrameProfileManager* FPresetFrame = nullptr;
     TScrollPlace* FScrollPlace = nullptr;
     bool FRestoringMaps = false;

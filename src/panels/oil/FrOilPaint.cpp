@@ -43,14 +43,10 @@ void OilControls(QWidget* page, std::initializer_list<std::tuple<TKitControl, co
         page->layout()->addWidget(MakeKitControl(page, kind, name, Tr(caption), options));
 }
 
-// The keys the presets keep beside the rows (constants of this kind of preset).
-constexpr const char* OilEffectorKey = "EffectorType";
-constexpr const char* OilBrushTypeKey = "BrushType";
-
 } // namespace
 
-TFrOilPaint::TFrOilPaint(TSettingsModel& model, TOilPaintPanelHost& host, QWidget* parent)
-    : QWidget(parent), FModel(model), FHost(host)
+TFrOilPaint::TFrOilPaint(TSettingsModel& model, TPresetManagers& presets, TOilPaintPanelHost& host, QWidget* parent)
+    : QWidget(parent), FModel(model), FHost(host), FPresets(presets)
 {
     setObjectName(QStringLiteral("FrOilPaint"));
     Build();
@@ -73,7 +69,7 @@ void TFrOilPaint::Build()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     // The presets above the scroll box.
-    FPresetFrame = new TFrameProfileManager(FPresets, this);
+    FPresetFrame = new TFrameProfileManager(FPresets.OilPaint, this);
     FPresetFrame->setObjectName(QStringLiteral("OilPaintProfileManager"));
     FPresetFrame->SetCaption(Tr("Preset"));
     outer->addWidget(FPresetFrame);
@@ -148,11 +144,6 @@ void TFrOilPaint::SettingChanged(int idValue)
 {
     const auto id = TSettingId(idValue);
     switch (id) {
-    case sscGPToggleSwitch_OilPaint: case sscGPToggleSwitch_BrushTexScale:
-        // Either switch puts the painting into oil-paint mode as the oil switch says.
-        SetOilPaintMode(FModel, FModel.Checked(sscGPToggleSwitch_OilPaint));
-        FHost.ContentChanged();
-        break;
     case sFrBarSpinEdit_BumpMapDelta: case sFrBarSpinEdit_SampleSmoothDelta: case sFrBarSpinEdit_Sample_Center_Weight:
     case sFrBarSpinEdit_Vz: {
         // Linked: the height field's delta and vZ move together.
@@ -163,7 +154,6 @@ void TFrOilPaint::SettingChanged(int idValue)
         FLinking = false;
         break;
     }
-    case sComboBox_OilPaint_Mode: case sComboBox_Debug_Mode: FHost.ContentChanged(); break;
     default: break;
     }
 }
@@ -172,33 +162,22 @@ void TFrOilPaint::SettingChanged(int idValue)
 
 void TFrOilPaint::InitPresets()
 {
+    // The set was opened, and its last preset applied, as the program started.
     FPresetFrame->OnApplyProfile = [this](int index) { return ApplyPreset(index); };
     FPresetFrame->OnSaveProfile = [this](int index) { SavePreset(index); };
-    const std::string folder = FHost.PresetFolder();
-    if (!folder.empty()) FPresets.Bind(folder, FHost.FactoryFolder(), "Data/OilPaint");
-    FPresetFrame->OpenSet(Tr("The oil-paint presets were not read: %1"), [this](const QString& text) { FHost.ShowError(text); });
+    FPresetFrame->RebuildList();
 }
 
 bool TFrOilPaint::ApplyPreset(int index)
 {
-    if (index < 0 || index >= FPresets.ProfileCount()) return false;
-    FPresets.SetCurrentProfile(index);
     // The pair is restored as stored, not linked on the way.
     const bool linking = std::exchange(FLinking, true);
-    ApplyProfileToModel(FPresets, index, FModel);
+    const bool applied = FPresets.OilPaint.SetCurrentProfile(index);
     FLinking = linking;
-    return true;
+    return applied;
 }
 
-void TFrOilPaint::SavePreset(int index)
-{
-    if (index < 0 || index >= FPresets.ProfileCount()) return;
-    SaveModelToProfile(FPresets, index, FModel);
-    TMemIniFile& ini = FPresets.EditStorage();
-    const std::string section = TProfileSet::SectionName(index);
-    ini.WriteString(section, EncryptString(OilEffectorKey, ProfileKeyScrambleKey), "0");
-    ini.WriteString(section, EncryptString(OilBrushTypeKey, ProfileKeyScrambleKey), "1");
-}
+void TFrOilPaint::SavePreset(int index) { FPresets.SaveOilPaintProfile(index); }
 
 void TFrOilPaint::FlushPreset()
 {

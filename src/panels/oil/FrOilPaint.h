@@ -4,7 +4,7 @@
 // presets ("OilPaint.cfg", key names scrambled). The values are settings rows: the simulation
 // reads them by name; the panel keeps "Delta" and "vZ" linked and the presets.
 
-#include "params/ProfileSet.h"
+#include "params/PresetManagers.h"
 
 #include <QString>
 #include <QWidget>
@@ -25,23 +25,17 @@ class TWidgetBinder;
 class TOilPaintPanelHost {
 public:
     virtual ~TOilPaintPanelHost() = default;
-    // The painter's preset folder and the factory copies' folder; "" keeps the presets in memory.
-    virtual std::string PresetFolder() = 0;
-    virtual std::string FactoryFolder() = 0;
     virtual void ShowError(const QString& text) = 0;
-    // The painting's display changed (the mode or a value the display reads).
-    virtual void ContentChanged() = 0;
 };
-
-inline constexpr TProfileKind OilPaintProfileKind{"OilPaint", "FrOilPaint", true};
 
 class TFrOilPaint : public QWidget {
 public:
-    TFrOilPaint(TSettingsModel& model, TOilPaintPanelHost& host, QWidget* parent = nullptr);
+    // presets: the painting's, whose oil-paint set was opened as the program started.
+    TFrOilPaint(TSettingsModel& model, TPresetManagers& presets, TOilPaintPanelHost& host, QWidget* parent = nullptr);
     ~TFrOilPaint() override;
 
     TFrameProfileManager* Presets() const { return FPresetFrame; }
-    TProfileSet& PresetSet() { return FPresets; }
+    TProfileSet& PresetSet() { return FPresets.OilPaint; }
     QTabWidget* Pages() const { return FPages; }
     // The height-field and shading pages show with beta features only.
     void SetBetaFeature(bool on);
@@ -64,7 +58,7 @@ private:
     std::unique_ptr<TWidgetBinder> FBinder;
     unsigned FToken = 0;
     QTabWidget* FPages = nullptr;
-    TProfileSet FPresets{OilPaintProfileKind};
+    TPresetManagers& FPresets;
     TFrameProfileManager* FPresetFrame = nullptr;
     TScrollPlace* FScrollPlace = nullptr;
     bool FInitialized = false, FLinking = false, FBetaFeature = false;

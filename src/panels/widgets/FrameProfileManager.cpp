@@ -453,10 +453,13 @@ void TFrameProfileManager::LoadWholeSet()
     if (TModalAnswerer::Exec(dialog, dialog.windowTitle()) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString file = dialog.selectedFiles().first();
     try {
-        auto apply = std::exchange(FSet.OnApplyProfile, nullptr);
-        const bool loaded = FSet.LoadWholeSetFromFile(file.toStdString());
-        FSet.OnApplyProfile = std::move(apply);
-        if (!loaded) return;
+        // The set's own applying waits for the host's below; a refused file hands it back too.
+        struct TApplyHeld {
+            TProfileSet& Set;
+            decltype(TProfileSet::OnApplyProfile) Apply = std::exchange(Set.OnApplyProfile, nullptr);
+            ~TApplyHeld() { Set.OnApplyProfile = std::move(Apply); }
+        } held{FSet};
+        if (!FSet.LoadWholeSetFromFile(file.toStdString())) return;
     } catch (const EQuilloraError& e) {
         ShowError(QString::fromStdString(e.what()));
         return;
@@ -540,28 +543,6 @@ bool TFrameProfileManager::eventFilter(QObject* watched, QEvent* e)
         }
     }
     return QWidget::eventFilter(watched, e);
-}
-
-void TFrameProfileManager::OpenSet(const QString& readFailure, const std::function<void(const QString&)>& showError)
-{
-    if (const std::string problem = FSet.LoadBoundFile(); !problem.empty())
-        showError(QString(readFailure).arg(QString::fromUtf8(problem.c_str())));
-    if (FSet.ProfileCount() == 0 && !FSet.WriteRefused()) {
-        TProfileSetUpdate update(FSet);
-        const int index = FSet.AddProfile("Default");
-        if (OnSaveProfile) OnSaveProfile(index);
-        FSet.SetCurrentProfile(index);
-        try {
-            update.Commit();
-        } catch (const EQuilloraError& e) {
-            showError(QString::fromUtf8(e.what()));
-        }
-    } else if (const int last = FSet.StoredLastUsed(); last >= 0) {
-        if (OnApplyProfile) OnApplyProfile(last);
-    } else if (FSet.ProfileCount() > 0) {
-        if (OnApplyProfile) OnApplyProfile(0);
-    }
-    RebuildList();
 }
 
 void TFrameProfileManager::FlushCurrent(const std::function<void(const QString&)>& showError)

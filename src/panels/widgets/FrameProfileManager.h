@@ -35,12 +35,6 @@ public:
     std::function<bool(int index)> OnApplyProfile;
     // Writes the panel's current values into profile index (its name stays).
     std::function<void(int index)> OnSaveProfile;
-    // The set read from its bound file as the panel starts, through the two callbacks above. A
-    // file that cannot be read stays as it is on disk and is never written over: showError gets
-    // readFailure with the reason in place of %1, and the panel keeps its values. An empty set
-    // gets a first "Default" preset of the panel's values (they come back at the next start);
-    // otherwise the preset used last, or the first, is applied.
-    void OpenSet(const QString& readFailure, const std::function<void(const QString&)>& showError);
     // The panel's values written into the current preset and the file (at the end of a run); a set
     // whose file could not be read is left alone.
     void FlushCurrent(const std::function<void(const QString&)>& showError);
