@@ -618,6 +618,7 @@ TEST_F(PainterSession, AMediumStiffBrushSpringsBackStraightAtTheStrokesEnd)
                                   head.LowestHeight() > head.GroundLevel.GetCollision()});
         });
         z += 1.5f;
+        GrabToPng(w, std::string("session-brush-after-stroke-") + r.Name);
         EXPECT_GT(bentWhileStroking, 0.2f) << "the stroke did not bend the brush";
         ASSERT_FALSE(lifted.empty());
         for (std::size_t i = 0; i < lifted.size(); ++i) {
