@@ -646,6 +646,7 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
     const TSimPassPlan plan = (this->*row->Plan)();
     if (plan.Groups.empty()) return;
     if (Step().BeforePass()) FCopiesDiffer.clear();
+    if (row->Pass == TSimPass::spWetMask) FSeepLinesSerial = 0;
 
     std::vector<TPassPart> parts = SplitPerGrid(plan);
     PrepareWriteCopies(plan, parts);
@@ -659,6 +660,9 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
         throw;
     }
     FlipOrCopyBack(plan, parts);
+    // The full wet-front pass keeps the hair lines in SeepMap (its second group); the lite one
+    // leaves SeepMap as it was.
+    if (row->Pass == TSimPass::spWetMask && plan.Groups.size() > 1) FSeepLinesSerial = FlowMapsSerial();
 
     TMyRect writtenP;
     for (const TPassPart& p : parts)

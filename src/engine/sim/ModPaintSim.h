@@ -565,6 +565,9 @@ private:
     // The colour predictor's sites for the corrector (AdvectPass1Plan), over the region it drew.
     TGLTexture FAdvectSite;
     TMyRect FAdvectSiteRect;
+    // The flow maps' serial right after the wet-front pass last wrote SeepMap with the hair
+    // lines (0: it did not): while it holds, SeepMap agrees with MaskMap over the whole paper.
+    std::uint64_t FSeepLinesSerial = 0;
 
     TGLCamera FSimCamera;
     TGLPaperQuad FSimPaper;

@@ -25,6 +25,8 @@ constexpr std::string_view WetBrushDefine = "QUILLORA_WET_BRUSH";
 constexpr std::string_view StillFrontDefine = "QUILLORA_STILL_FRONT";
 constexpr std::string_view StrokeSourceDefine = "QUILLORA_STROKE_SOURCE";
 constexpr std::string_view SeepLinesDefine = "QUILLORA_SEEP_LINES";
+constexpr std::string_view SeepSitesDefine = "QUILLORA_SEEP_SITES";
+constexpr std::string_view SameGridDefine = "QUILLORA_SAME_GRID";
 
 // The wet-front pass keeps each water cell's hair line in SeepMap for the texel it draws the
 // cell from: the texel itself while each cell is one texel. The lite modes keep their water in
@@ -33,6 +35,10 @@ bool SeepLinesFit(const TModPaintSim& sim)
 {
     return sim.UseStatePrograms && sim.FullMode() && !sim.GridDim(sgLBM).IsDifferent(sim.GridDim(sgPaint));
 }
+
+// The water lattice at the paint map's size: the wet-front and colour programs read a texel's
+// water cell at the texel itself.
+bool SameGrid(const TModPaintSim& sim) { return sim.UseStatePrograms && !sim.GridDim(sgLBM).IsDifferent(sim.GridDim(sgPaint)); }
 
 // Selects a program's variant by one define, keeping its others.
 void SelectVariant(TGLSLShader& program, std::string_view define, bool on)
@@ -261,6 +267,7 @@ TSimPassPlan TModPaintSim::WetMaskPlan()
         return p;
     }
     p.PaperProgram = &Shader(ExtendedMaskRule() ? "ShMaskEvolveEx" : "ShMaskEvolve");
+    SelectVariant(*p.PaperProgram, SameGridDefine, SameGrid(*this));
     FibreField();  // current before the pass binds it
     p.Groups = {{SetTarget(*FWetMaskSet, "MaskMap", sgPaint)}, {SingleTarget(SeepMap(), "SeepMap", sgLBM)}};
     return p;
@@ -323,6 +330,11 @@ TSimPassPlan TModPaintSim::AdvectPass1Plan()
     // uFrontDrying, from the same evaporation).
     const bool frontDries = EvaporationVector(FSettings, Env.NonIdleFPS, Env.Drying, Env.SFXSink).y > 0.0f;
     SelectVariant(*p.PaperProgram, StillFrontDefine, UseStatePrograms && !frontDries);
+    SelectVariant(*p.PaperProgram, SameGridDefine, SameGrid(*this));
+    // The sites' hair lines come from SeepMap while nothing has written a flow map since the
+    // wet-front pass kept them there.
+    SelectVariant(*p.PaperProgram, SeepSitesDefine,
+                  SeepLinesFit(*this) && FSeepLinesSerial != 0 && FSeepLinesSerial == FlowMapsSerial());
     // The corrector reads the sites and amounts of every neighbour of the texels it draws.
     p.FlowMarginTexelsP = 1;
     p.Groups = {{SingleTarget(PaintMapBar(), "PaintMapBar", sgPaint), SingleTarget(FAdvectSite, "AdvectSiteMap", sgPaint)}};
@@ -336,6 +348,7 @@ TSimPassPlan TModPaintSim::AdvectPass2Plan()
     const bool ex = Brush.EraserOn() || Env.FlowVectorMultiplier > 1.0f || Env.SFXApply || Step().View().WetAreaLock > 0;
     p.PaperProgram = &Shader(ex ? "ShColorFlow2Ex" : "ShColorFlow2");
     SelectVariant(*p.PaperProgram, StrokeSourceDefine, UseStatePrograms && !Env.SrcColMapApply);
+    SelectVariant(*p.PaperProgram, SameGridDefine, SameGrid(*this));
     p.Groups = {{SetTarget(*FPaintMapSet, "PaintMap", sgPaint)}};
     return p;
 }

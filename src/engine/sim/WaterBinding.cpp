@@ -144,6 +144,7 @@ void TModPaintSim::ShColorFlowApply(TGLSLShader& sh)
 void TModPaintSim::ShColorFlow1Apply(TGLSLShader& sh)
 {
     BindSampler(sh, "tD0", FLBMSet->Read("Dist0Map"));
+    BindSampler(sh, "tSeep", SeepMap());  // the hair lines, from this step's wet-front pass
     BindSampler(sh, "tWp", FPaintMapSet->Read("PaintMap"));
     ApplyTexelSizes(sh, GridSizes());
     // The predictor moves pigment as the corrector does: the same wet texels, the same speeds.

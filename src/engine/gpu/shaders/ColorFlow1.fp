@@ -9,6 +9,9 @@ uniform sampler2D tD0;     // ping Dist0Map (L): x rho, y u_x, z surface water, 
 uniform sampler2D tWp;     // ping PaintMap (P)
 uniform sampler2D tMk;     // ping MaskMap (P): x wet
 uniform sampler2D uPf;     // prepared paper (repeat): r height
+#ifdef QUILLORA_SEEP_SITES
+uniform sampler2D tSeep;   // SeepMap (L = P), from this step's wet-front pass: x the wet state's level and line
+#endif
 uniform vec4 uLp;
 uniform vec2 uPp;
 uniform float uAlphaMode;

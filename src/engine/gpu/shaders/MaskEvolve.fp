@@ -69,8 +69,13 @@ const float FibreSteer = 0.1;       // how far a hair turns, each step on, towar
 
 ivec2 PSize() { return textureSize(tMk, 0); }
 
-// Water of a texel: the water cell it lies in (nearest, the same on every grid ratio).
+// Water of a texel: the water cell it lies in (nearest, the same on every grid ratio). With
+// QUILLORA_SAME_GRID each water cell is one texel: the same cell, read without the scaling.
+#ifdef QUILLORA_SAME_GRID
+vec4 WaterCell(ivec2 p) { return Finite(texelFetch(tD0, p, 0)); }
+#else
 vec4 WaterCell(ivec2 p) { return Finite(texelFetch(tD0, ivec2((vec2(p) + 0.5) * uPp * vec2(textureSize(tD0, 0))), 0)); }
+#endif
 float Held(vec4 d) { return max(d.x, 0.0) + max(d.z, 0.0); }
 
 // The paper repeats over the paint map. The wrap is done in floats: an integer remainder has no

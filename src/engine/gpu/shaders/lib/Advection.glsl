@@ -4,6 +4,8 @@
 // amounts; zero where a pass has none). The corrector defines QUILLORA_SITE_MAP and declares
 // tSite and uSiteRect: it reads every texel's site back from what the predictor wrote
 // (PackedSite) instead of working it out again from the maps. A program that defines
+// QUILLORA_SEEP_SITES declares tSeep (SeepMap, current from this step's wet-front pass, each
+// water cell one texel) and takes every site's hair line from it (lib/Tendril.glsl, SeepLine). A program that defines
 // QUILLORA_EDGE_PULL (the share of the drying edge's pull its outflow carries: the corrector
 // carries it twice, for both halves of Heun's step, and the predictor none) gets uFrontDrying,
 // declared here: 1 while the wet front evaporates, else 0. The predictor reads the pool's band
@@ -38,7 +40,12 @@ vec4 PaintAt(ivec2 p) { return max(ToAmount(Finite(texelFetch(tWp, p, 0))), 0.0)
 
 // The water cell a texel lies in (nearest: one fetch; faces still see one speed from both
 // sides, so the pigment stays conserved on every grid ratio).
+// QUILLORA_SAME_GRID: each water cell is one texel, read without the scaling.
+#ifdef QUILLORA_SAME_GRID
+vec4 WaterAt(ivec2 p) { return Finite(texelFetch(tD0, p, 0)); }
+#else
 vec4 WaterAt(ivec2 p) { return Finite(texelFetch(tD0, ivec2((vec2(p) + 0.5) * uPp * vec2(textureSize(tD0, 0))), 0)); }
+#endif
 float Held(vec4 d0) { return max(d0.x, 0.0) + max(d0.z, 0.0); }
 
 // What the advection needs of a texel: whether it is wet, its water, its paper height.
@@ -115,7 +122,13 @@ TSite Site(ivec2 p)
     t.Wet = mask.x >= 0.5 && Held(t.Water) > 1e-4;
     t.Tendril = IsTendril(mask.x) ? 1.0 : 0.0;
     t.State = mask.x;
+#ifdef QUILLORA_SEEP_SITES
+    // The line as this step's wet-front pass kept it in SeepMap (each water cell one texel): the
+    // same faces and signs as worked out from the state, without its sine and cosine.
+    t.Line = SeepLine(p, texelFetch(tSeep, p, 0).x);
+#else
     t.Line = TendrilLine(p, mask.x);
+#endif
     t.MostWater = max(mask.y, 0.0);
     t.Age = clamp(mask.w, 0.0, 1.0);
     t.Touched = mask.z > 0.5;
@@ -133,8 +146,13 @@ TSite Site(ivec2 p)
 float PoolAt(ivec2 p)
 {
     if (!Inside(p)) return 0.0;
+#ifdef QUILLORA_SEEP_SITES
+    // SeepMap's level: the pool's (1, or its fresh edge) lies above every tendril's.
+    return texelFetch(tSeep, p, 0).x > 0.875 ? 1.0 : 0.0;
+#else
     float x = texelFetch(tMk, p, 0).x;
     return x >= 0.5 && !IsTendril(x) ? 1.0 : 0.0;
+#endif
 }
 
 // The drying edge's pull across the face from p to p + d, in texels per step along d. Water
