@@ -34,6 +34,7 @@
 #include "view/CacheManager.h"
 #include "view/CanvasScene.h"
 #include "view/ScreenCache.h"
+#include "view/ThumbnailViewCache.h"
 #include "view/ViewCacheScene.h"
 // ---- on-canvas aids
 #include "files/ArtworkExport.h"
@@ -821,6 +822,25 @@ void TFormMain::UpdateFPSOrZoomDisplay()
     if (FSession) info.SystemMode = FSession->Engine().SystemMode();
     FChrome->SetCaption(QString::fromStdString(BuildWindowCaption(info)));
     FFrames.SampleShownFrameRate(FStroking, FSession && FSession->Engine().UserOptionPowerSavingMode());
+}
+
+void TFormMain::ReportMemoryUse()
+{
+    if (!FSession || FStroking || FSession->Head().IsStroking()) return;
+    // The free GPU memory the canvas measured at its last frame after the previous report (and
+    // measures again at its next); 0 where the driver does not tell.
+    if (FCanvasScene) {
+        FSession->Support().LastGPUAvailableMemoryMB = FCanvasScene->LastGPUAvailableMemoryKB / 1024;
+        FCanvasScene->NeedRefreshMemUsage = true;
+    }
+    std::int64_t screenBytes = 0, thumbnailBytes = 0;
+    if (FViewCaches) {
+        if (FViewCaches->ScreenCaching) screenBytes = FViewCaches->ScreenCaching->MemoryBytes();
+        for (const TViewCache* cache : {static_cast<const TViewCache*>(FViewCaches->Thumbnailing.get()),
+                                        static_cast<const TViewCache*>(FViewCaches->Thumbnailing2.get())})
+            if (cache) thumbnailBytes += cache->MemoryBytes();
+    }
+    FSession->Support().ReportArtworkMemoryUsage(screenBytes >> 20, thumbnailBytes >> 20);
 }
 
 void TFormMain::SetCaptionMsg(const std::string& msg)

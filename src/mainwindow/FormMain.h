@@ -195,6 +195,7 @@ public:
 
     // ---- status
     void UpdateFPSOrZoomDisplay() override;
+    void ReportMemoryUse() override;
     std::string CaptionMsg() const { return FCaptionMsg; }
     void SetCaptionMsg(const std::string& msg) override;
     float NonIdleFPS() const { return FFrames.NonIdleFPS(); }

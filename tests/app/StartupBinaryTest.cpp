@@ -1,6 +1,7 @@
 // The real program under Xvfb: first start, later starts, the language, the graphics check and
 // the single instance. Modal questions are answered through QUILLORA_MODAL_ANSWERS; the program
 // writes each question it was asked to stderr, which the tests read.
+#include "DesktopDriver.h"
 #include "app/LanguageChoice.h"
 #include "foundation/TestTempDir.h"
 #include "platform/ui/ChildProcess.h"
@@ -209,9 +210,10 @@ using test::Shell;
 // caption, a mouse stroke paints, and its caption's close button ends the program after Discard.
 TEST_F(StartupBinary, TheWindowPaintsAndClosesFromItsCaptionButton)
 {
-    auto p = Start({"debug"}, "ok,Discard",
+    auto p = Start({"debug"}, std::string("ok,") + test::NoStylusAnswer + ",Discard",
                    {{"LOCPATH", QUILLORA_TEST_COMMA_LOCALE_DIR}, {"LC_ALL", "de_DE.UTF-8"}}, false);
     ASSERT_TRUE(p->WaitForLine("Painting ready", nullptr, HangBound));
+    ASSERT_TRUE(test::WaitForNoStylusNotice(*p, nullptr, HangBound));
     const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
     ASSERT_FALSE(id.empty());
     const std::regex caption(R"(^New Artwork \((\d+) x (\d+)\) Zoom \d+\.\dx - (\d+ FPS|Idling) - Quillora$)");
