@@ -214,6 +214,7 @@ TEST_F(StartupBinary, TheWindowPaintsAndClosesFromItsCaptionButton)
                    {{"LOCPATH", QUILLORA_TEST_COMMA_LOCALE_DIR}, {"LC_ALL", "de_DE.UTF-8"}}, false);
     ASSERT_TRUE(p->WaitForLine("Painting ready", nullptr, HangBound));
     ASSERT_TRUE(test::WaitForNoStylusNotice(*p, nullptr, HangBound));
+    test::CloseWelcome(p->Pid());  // it greets the start over the middle of the canvas
     const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
     ASSERT_FALSE(id.empty());
     const std::regex caption(R"(^New Artwork \((\d+) x (\d+)\) Zoom \d+\.\dx - (\d+ FPS|Idling) - Quillora$)");
