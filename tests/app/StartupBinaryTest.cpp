@@ -214,7 +214,10 @@ TEST_F(StartupBinary, TheWindowPaintsAndClosesFromItsCaptionButton)
                    {{"LOCPATH", QUILLORA_TEST_COMMA_LOCALE_DIR}, {"LC_ALL", "de_DE.UTF-8"}}, false);
     ASSERT_TRUE(p->WaitForLine("Painting ready", nullptr, HangBound));
     ASSERT_TRUE(test::WaitForNoStylusNotice(*p, nullptr, HangBound));
-    test::CloseWelcome(p->Pid());  // it greets the start over the middle of the canvas
+    // The welcome window greets a first start over the middle of the canvas: once it is on the
+    // screen (its window may map after the notice was answered) the painter closes it.
+    Shell("timeout 120 xdotool search --sync --onlyvisible --pid " + std::to_string(p->Pid()) + " --name 'Welcome' >/dev/null 2>&1");
+    test::CloseWelcome(p->Pid());
     const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
     ASSERT_FALSE(id.empty());
     const std::regex caption(R"(^New Artwork \((\d+) x (\d+)\) Zoom \d+\.\dx - (\d+ FPS|Idling) - Quillora$)");
@@ -240,7 +243,7 @@ TEST_F(StartupBinary, TheWindowPaintsAndClosesFromItsCaptionButton)
 
     Shell("xdotool mousemove " + std::to_string(x + w - 23) + " " + std::to_string(y + 15) + " click 1");
     TLines seen;
-    EXPECT_TRUE(p->WaitForLine("Save, Discard, Cancel -> Discard", &seen, HangBound));
+    EXPECT_TRUE(p->WaitForLine("Save, Discard, Cancel -> Discard", &seen, HangBound)) << test::Tail(seen);
     EXPECT_EQ(p->WaitExit(HangBound).value_or(-99), 0);
 }
 
