@@ -310,6 +310,8 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              // Its commands and auto-saver with it, its colour and brush panels with its painting.
              FMainWindow = MakeMainWindow(FPaintingOptions, TWindowPanels{});
              FMainWindow->Life().FirstRun = FFirstRun;
+             // Without a pen the start tells the painter so, until told not to.
+             FMainWindow->Life().StylusDetected = [window = FMainWindow.get()] { return window->Pointer().PenDetected(); };
              FMainWindow->Stored().FormStorage = &MainConfigStore();  // the window's own values between runs
              FMainWindow->Stored().CasualStorage = &CasualConfigStore();
              for (TConfigStore* store : {&MainConfigStore(), &CasualConfigStore()})

@@ -35,6 +35,7 @@
 #include "view/CanvasScene.h"
 #include "view/HUDScene.h"
 #include "view/ScreenCache.h"
+#include "view/ThumbnailViewCache.h"
 #include "view/ViewCacheScene.h"
 // ---- on-canvas aids
 #include "files/ArtworkExport.h"
@@ -852,6 +853,25 @@ void TFormMain::StatusTick()
             FCanvas->makeCurrent();
             cache->CheckAndFixTextureSize();
         }
+}
+
+void TFormMain::ReportMemoryUse()
+{
+    if (!FSession || FStroking || FSession->Head().IsStroking()) return;
+    // The free GPU memory the canvas measured at its last frame after the previous report (and
+    // measures again at its next); 0 where the driver does not tell.
+    if (FCanvasScene) {
+        FSession->Support().LastGPUAvailableMemoryMB = FCanvasScene->LastGPUAvailableMemoryKB / 1024;
+        FCanvasScene->NeedRefreshMemUsage = true;
+    }
+    std::int64_t screenBytes = 0, thumbnailBytes = 0;
+    if (FViewCaches) {
+        if (FViewCaches->ScreenCaching) screenBytes = FViewCaches->ScreenCaching->MemoryBytes();
+        for (const TViewCache* cache : {static_cast<const TViewCache*>(FViewCaches->Thumbnailing.get()),
+                                        static_cast<const TViewCache*>(FViewCaches->Thumbnailing2.get())})
+            if (cache) thumbnailBytes += cache->MemoryBytes();
+    }
+    FSession->Support().ReportArtworkMemoryUsage(screenBytes >> 20, thumbnailBytes >> 20);
 }
 
 void TFormMain::SetCaptionMsg(const std::string& msg)

@@ -198,6 +198,7 @@ public:
     // At rest (no stroke, no change of the view) in quick-stroke mode: the screen cache's extra
     // buffers are checked against its size.
     void StatusTick() override;
+    void ReportMemoryUse() override;
     std::string CaptionMsg() const { return FCaptionMsg; }
     void SetCaptionMsg(const std::string& msg) override;
     float NonIdleFPS() const { return FFrames.NonIdleFPS(); }

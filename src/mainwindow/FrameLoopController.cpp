@@ -229,6 +229,7 @@ void TFrameLoopController::MeasureFrameRate()
     const double seconds = FFPSClock.restart() / 1000.0;
     if (!FIdling) FNonIdleFPS = float(FramesPerSecond(FPaintedFrames - FFramesAtMeasure, seconds));
     FFramesAtMeasure = FPaintedFrames;
+    FHost.ReportMemoryUse();
     FHost.UpdateFPSOrZoomDisplay();
 }
 

@@ -42,6 +42,9 @@ public:
     virtual void UpdateFPSOrZoomDisplay() = 0;
     // The once-a-second status tick's checks (before a dialog's pause holds the rest of it).
     virtual void StatusTick() = 0;
+    // The artwork's memory use measured again and shown on the console's status line (nothing
+    // while the brush strokes).
+    virtual void ReportMemoryUse() = 0;
     // A frame failed: a stroke in progress ends there.
     virtual void RecoverFromBrushDown() = 0;
     // The frames run again after a rest (the heads-up clock takes its own pace again).

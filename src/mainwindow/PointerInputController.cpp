@@ -120,6 +120,8 @@ void TPointerInputController::CreateInputManager()
     };
 }
 
+bool TPointerInputController::PenDetected() const { return FTabletSource && FTabletSource->PenDetected(); }
+
 void TPointerInputController::Start(TGLSceneViewer& canvas)
 {
     FCanvas = &canvas;
@@ -288,6 +290,8 @@ void TPointerInputController::CatchAllPointerDown(TShiftState shift, QPointF pos
     } else {
         FUserPanning = (shift & ssMiddle) || (FCursorManager.PanViewOrContentState() && left);
         FUserPanning = FUserPanning && !FCursorManager.AnySpaceCompKey();
+        // While the view pans the painting holds still (its steps wait for the release).
+        if (session) session->Sim().Env.UserPanning = FUserPanning;
         if (FUserPanning && left && FCursorManager.MoveKeyPressed)
             StartPanLayer(pos, session->Settings().Checked(TSettingId::sSpdBtn_Apply_All_Layers));
     }
@@ -443,6 +447,7 @@ void TPointerInputController::CatchAllPointerUp(TShiftState shift, QPointF pos, 
     // After a tilt the pointer goes back to where the drag began, over the brush.
     if (FRightMouseButtonDown && FRightDragRotatedBrush) QCursor::setPos(FRightDragStartScreenPos);
     FUserPanning = false;
+    if (TPaintingSession* session = FHost.Session()) session->Sim().Env.UserPanning = false;
     EndPanLayer();
     FZoomDrag = FRotateDrag = false;
     FRightMouseButtonDown = false;

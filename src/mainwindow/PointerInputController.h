@@ -38,6 +38,7 @@ class TGLSceneViewer;
 class THUDController;
 class TPaintingSession;
 class TPaperSampler;
+class TQtTabletSource;
 class TSCursor;
 enum class TGLCadencerMode;
 
@@ -92,6 +93,9 @@ public:
     bool InputReady() const { return FInputManager != nullptr; }
     TInputManager& InputManager() { return *FInputManager; }
     const TInputManager& InputManager() const { return *FInputManager; }
+    // Whether this machine has a pen: the window system lists a tablet tool, or the tablet
+    // source has handed on a reading of one.
+    bool PenDetected() const;
     TCursorManager& CursorManager() { return FCursorManager; }
     TManipulator& Manipulator() { return FManipulator; }
     // The clock pointer samples are timed by.
@@ -205,7 +209,7 @@ private:
     float FEyeDropperPressure = 0;
     std::unique_ptr<TPaperSampler> FPaperSampler;
     std::unique_ptr<TInputManager> FInputManager;
-    std::unique_ptr<QObject> FTabletSource;
+    std::unique_ptr<TQtTabletSource> FTabletSource;
     std::unique_ptr<THeldKeys> FHeldKeys;
     TCursorManager FCursorManager;
     TManipulator FManipulator;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QInputDevice>
 #include <QPointingDevice>
 #include <QScreen>
 #include <QTabletEvent>
@@ -38,11 +39,25 @@ TQtTabletSource::~TQtTabletSource()
     FStylus.TabletDevice.SourceAttached = false;
 }
 
+bool TQtTabletSource::PenDetected() const
+{
+    if (FEvents > 0 || FProximitySeen) return true;
+    for (const QInputDevice* d : QInputDevice::devices())
+        switch (d->type()) {
+        case QInputDevice::DeviceType::Stylus:
+        case QInputDevice::DeviceType::Airbrush:
+        case QInputDevice::DeviceType::Puck: return true;
+        default: break;
+        }
+    return false;
+}
+
 bool TQtTabletSource::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::TabletEnterProximity:
     case QEvent::TabletLeaveProximity:
+        FProximitySeen = true;
         if (FStylus.TabletDevice.OnProximity)
             FStylus.TabletDevice.OnProximity(event->type() == QEvent::TabletEnterProximity);
         break;

@@ -19,6 +19,9 @@ public:
     ~TQtTabletSource() override;
     // Packets and pointer events handed on so far.
     int Events() const { return FEvents; }
+    // A pen exists: the window system lists a tablet tool (a stylus, an airbrush, a puck), or a
+    // tablet event (a reading or a proximity change) has come.
+    bool PenDetected() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -30,6 +33,7 @@ private:
     quint64 FLastTimestamp = 0;
     qreal FLastPressure = -1;
     int FEvents = 0;
+    bool FProximitySeen = false;
 };
 
 } // namespace quillora

@@ -9,6 +9,7 @@
 #include "foundation/Console.h"
 #include "foundation/GlobalPaths.h"
 #include "input/InputManager.h"
+#include "input/StylusHandler.h"
 #include "mainwindow/AutoSaver.h"
 #include "mainwindow/ActionRegistry.h"
 #include "mainwindow/DeveloperOperations.h"
@@ -203,6 +204,11 @@ private:
         form->OnMoreOptions = [form, system] { system->Execute(form->UserLevel() >= 3); };
         // The dial's row shows while its bridge is loaded (it started before this window).
         form->SetDialPresent(window.InputManager().SurfDial.LibLoaded());
+        // The pen's pointer path switching (the cursor over the canvas, the label's double
+        // click) shows in the "Stylus API" row.
+        window.InputManager().Stylus.WMPointerHandler.OnWMPointerModeChange = [settings = QPointer<TFormSettings>(form)](TWMPointerHandler&) {
+            if (settings) settings->RefreshStylusAPIHints();
+        };
         MakeGlobalPresetSection(window, *form);
         MakePenIDSection(window, *form);
         MakeBrushPenSensorSection(window, *form);
@@ -223,6 +229,8 @@ private:
         void SetBrushVisualShader(TBrushShader shader) override { FWindow.Display().SetBrushVisualShader(shader); }
         void SetDotCursorSize(float size) override { FWindow.Display().SetDotCursorSize(size); }
         void SetGLSceneBackgroundColor(TColor color) override { FWindow.SetGLSceneBackgroundColor(color); }
+        bool WMPointerMode() const override { return FWindow.InputManager().Stylus.WMPointerHandler.WMPointerMode(); }
+        void SetWMPointerMode(bool on) override { FWindow.InputManager().Stylus.WMPointerHandler.SetWMPointerMode(on); }
         void UpdateUseBrushLayer(bool usingSeparateLayer, int level) override
         {
             FWindow.Display().UpdateUseBrushLayer(usingSeparateLayer, level);

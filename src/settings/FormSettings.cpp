@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPalette>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -181,6 +182,8 @@ QWidget* RowOf(QWidget* control)
     return control;
 }
 constexpr int BrushTiltSmartDeviceItem = 1;
+// The "Stylus API" item that the window system's stylus source plays.
+constexpr int StylusAPIWindowsInk = 1;
 constexpr int SurfaceTiltSmartDeviceItem = 3;
 
 } // namespace
@@ -223,6 +226,7 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
         else if (id == TSettingId::sComboBoxEx_BrushTiltControl || id == TSettingId::sComboBoxEx_SurfaceTiltMode)
             UpdateSmartDeviceButton();
         else if (id == TSettingId::sPageControlMain) ShowStoredPage();
+        else if (id == TSettingId::sComboBox_StylusAPI) StylusAPIChanged();
         else if (id == TSettingId::sFrameSlider_Cursor_Size) FHost.SetDotCursorSize(FModel.ValueF(id));
         else if (id == TSettingId::sComboBox_BrushDetails || id == TSettingId::sFrameSlider_UI_Brush_Details ||
                  id == TSettingId::sComboBoxEx_Brush_Visual || id == TSettingId::sCheckBox_Debug_Link ||
@@ -242,6 +246,7 @@ TFormSettings::TFormSettings(TSettingsModel& model, TSettingsWindowHost& host, Q
     BuildViewButtons();
     BuildSmartDeviceButton();
     BuildDialPanel();
+    BuildStylusAPIRow();
     BuildUndoRow();
     // The base colour shows around the paper while it is picked; the colour picked is the row's.
     if (auto* base = dynamic_cast<TFrameColorButton*>(findChild<QWidget*>("FrColorButton_PaperBaseColor")))
@@ -504,6 +509,7 @@ void TFormSettings::OnSetLanguage()
         button->setToolTip(hint);
         if (!button->defaultAction()) button->setText(hint);
     }
+    RefreshStylusAPIHints();  // the captions' pass put the row's own hints back
     if (FSmartDeviceButton) {
         FSmartDeviceButton->setText(Tr("Setup"));
         FSmartDeviceButton->setToolTip(Tr("Shortcuts Setup"));
@@ -707,6 +713,12 @@ void TFormSettings::RebuildBetaList(int level)
 
 bool TFormSettings::eventFilter(QObject* watched, QEvent* event)
 {
+    // A double click on "Stylus API" switches the pen's pointer path, while Windows Ink is the
+    // interface in use; the path's change of mode refreshes the label.
+    if (watched == FStylusAPILabel && event->type() == QEvent::MouseButtonDblClick) {
+        if (FModel.ItemIndex(TSettingId::sComboBox_StylusAPI) == StylusAPIWindowsInk) FHost.SetWMPointerMode(!FHost.WMPointerMode());
+        return true;
+    }
     if (watched == FChromeTabs) return ChromeTabsEvent(event) || TFormDockableRollUp::eventFilter(watched, event);
     // Re-flowed once the resize is over: a layout changed inside it would keep its old height.
     if (event->type() == QEvent::Resize && watched == FMenuViewport)
@@ -1112,6 +1124,48 @@ void TFormSettings::BuildDialPanel()
     connect(button, &QToolButton::clicked, box, &QCheckBox::click);
     // Shown only while a dial's bridge is loaded.
     FDialPanel->setVisible(false);
+}
+
+void TFormSettings::BuildStylusAPIRow()
+{
+    FStylusAPIList = findChild<QComboBox*>("ComboBox_StylusAPI");
+    if (!FStylusAPIList) return;
+    // The label the page builder put beside the list is the row's "Stylus API" label.
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->buddy() == FStylusAPIList) FStylusAPILabel = label;
+    if (FStylusAPILabel) {
+        FStylusAPILabel->setObjectName("Label_StylusAPI");
+        FStylusAPILabel->installEventFilter(this);
+    }
+    FStylusAPIList->setEnabled(false);
+    StylusAPIChanged();
+}
+
+void TFormSettings::StylusAPIChanged()
+{
+    // There is no other stylus interface to switch to: whatever asks for another, the list
+    // goes back to the one in use.
+    if (FModel.ItemIndex(TSettingId::sComboBox_StylusAPI) != StylusAPIWindowsInk) {
+        FModel.SetItemIndex(TSettingId::sComboBox_StylusAPI, StylusAPIWindowsInk);
+        return;  // the write comes back here
+    }
+    RefreshStylusAPIHints();
+}
+
+void TFormSettings::RefreshStylusAPIHints()
+{
+    if (!FStylusAPIList) return;
+    const int item = FModel.ItemIndex(TSettingId::sComboBox_StylusAPI);
+    const QString hint = Tr("Currently using: ") + (item == StylusAPIWindowsInk ? QStringLiteral("Windows Ink") : QStringLiteral("Wintab"));
+    FStylusAPIList->setToolTip(hint);
+    if (!FStylusAPILabel) return;
+    FStylusAPILabel->setToolTip(hint + "\n" + Tr("This lable turns blue when using sub-pixel accuracy"));
+    // Otherwise in the window-text colour of the row it stands in.
+    const QWidget* row = FStylusAPILabel->parentWidget();
+    const QColor text = (row ? row->palette() : QApplication::palette()).color(QPalette::WindowText);
+    QPalette palette = FStylusAPILabel->palette();
+    palette.setColor(QPalette::WindowText, FHost.WMPointerMode() ? QColor(Qt::blue) : text);
+    FStylusAPILabel->setPalette(palette);
 }
 
 void TFormSettings::SetDialPresent(bool present)

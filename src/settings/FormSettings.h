@@ -106,6 +106,10 @@ public:
     // The canvas around the paper, while the base colour is being picked (the row takes the
     // colour picked).
     virtual void SetGLSceneBackgroundColor(TColor color) = 0;
+    // The pen's pointer path ("WM_POINTER mode"): whether it reads the pen now, with its
+    // sub-pixel position, and switching it.
+    virtual bool WMPointerMode() const = 0;
+    virtual void SetWMPointerMode(bool on) = 0;
 };
 
 // A button of the view or windows section on a main window's action; Tag is its level tag
@@ -187,6 +191,14 @@ public:
     // shown only while a dial's bridge is loaded and started.
     void SetDialPresent(bool present);
     bool DialPresent() const;
+    // "Stylus API" of the input section: the window system's one stylus source plays Windows
+    // Ink, so the list stays at "Windows Ink", disabled. The list's hint and the label's
+    // ("Label_StylusAPI") tell the interface in use; the label is blue while the pen's pointer
+    // path reads it with its sub-pixel position, and a double click on it switches that path.
+    // The pointer path's change of mode runs RefreshStylusAPIHints.
+    QComboBox* StylusAPIList() const { return FStylusAPIList; }
+    QLabel* StylusAPILabel() const { return FStylusAPILabel; }
+    void RefreshStylusAPIHints();
     // "More options" of the Windows section: the program-wide options dialog.
     std::function<void()> OnMoreOptions;
     // "Specify numeric value..." of the zoom button: asks for the zoom and sets it when it is a
@@ -284,6 +296,8 @@ private:
     void UpdateActionButtons();
     void BuildSmartDeviceButton();
     void BuildDialPanel();
+    void BuildStylusAPIRow();
+    void StylusAPIChanged();
     void BuildUndoRow();
     void BuildDeveloperButtons();
     void UpdateSmartDeviceButton();
@@ -341,6 +355,8 @@ private:
     QComboBox* FLanguageList = nullptr;
     QPushButton* FSmartDeviceButton = nullptr;
     QWidget* FDialPanel = nullptr;
+    QComboBox* FStylusAPIList = nullptr;
+    QLabel* FStylusAPILabel = nullptr;
     bool FDialPresent = false;
     QPushButton* FUndoClearButton = nullptr;
     QLabel* FUndoMemoryLabel = nullptr;

@@ -42,6 +42,16 @@ inline TDesktopWindow FindMainWindow(pid_t pid, std::chrono::seconds bound)
     return w;
 }
 
+// A start on a screen without a tablet tells the painter "No stylus detected" once its start-up
+// is done, at every start until "Don't show again" is ticked: its "OK" is the first answer of a
+// run's answer list after the first start's language. While it shows the window takes no key or
+// click, so a driver waits for its answer (the line the program writes) before it acts.
+inline constexpr const char* NoStylusAnswer = "OK";
+inline bool WaitForNoStylusNotice(TChildProcess& p, std::vector<std::string>* seen, std::chrono::milliseconds bound)
+{
+    return p.WaitForLine("modal: Quillora | No stylus detected", seen, bound);
+}
+
 // The welcome window greets a start over the canvas: the painter closes it (Escape). A window
 // that came up late may have taken a gesture, so callers that retry one close it first.
 inline void CloseWelcome(pid_t pid)

@@ -4,8 +4,10 @@
 
 #include "ProgramFixture.h"
 
+#include "engine/artwork/LayerManager.h"
 #include "engine/support/AutoSettler.h"
 #include "foundation/Finally.h"
+#include "foundation/ui/ConsoleWindow.h"
 #include "engine/support/SimSupport.h"
 #include "mainwindow/PictureAidsController.h"
 #include "mainwindow/ScreenHint.h"
@@ -18,10 +20,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <cmath>
 #include <optional>
+#include <regex>
+#include <string>
 
 namespace quillora::test {
 namespace {
@@ -133,6 +138,40 @@ TEST_F(EngineNotices, TheMoistureViewTurnsWithTheView)
         return std::abs(panel->MoistureView()->ViewRotateAngle() - Window().Camera().AngleDeg()) < 0.01f;
     }, 10000)) << "moisture view " << panel->MoistureView()->ViewRotateAngle() << ", view " << Window().Camera().AngleDeg();
     EXPECT_FLOAT_EQ(Window().Session()->Support().SurfaceGravity.ViewAngle(), -Window().Camera().AngleDeg());
+}
+
+// Every other second of the status tick, while no stroke paints, the console's status line tells
+// the artwork's memory use, part by part: a layer added shows in the inactive layers' share
+// without a stroke to bring it.
+TEST_F(EngineNotices, TheStatusLineTellsTheMemoryUseOfANewLayer)
+{
+    StartProgram();
+    const TConsole& console = Program->Console();
+    const std::regex line(R"(Act: (\d+) MB Inact: (\d+) MB Cch: \d+ MB Thm: \d+ MB Undo: \d+ MB Free: (\d+ MB|[\d.]+ GB|unknown))");
+    const auto inactiveMB = [&] {
+        std::smatch m;
+        const std::string text = console.SlotText(0);
+        return std::regex_match(text, m, line) ? std::stoi(m[2]) : -1;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return inactiveMB() >= 0; }, 10000)) << "status line: " << console.SlotText(0);
+    const int before = inactiveMB();
+    const int layers = Window().Session()->Layers().Count();
+    ASSERT_TRUE(ChooseMenuItem("Layers", "Action_LayerAdd"));
+    ASSERT_EQ(Window().Session()->Layers().Count(), layers + 1);
+    // The layer that was active is one of the inactive ones now.
+    EXPECT_TRUE(WaitUntil([&] { return inactiveMB() > before; }, 10000)) << "status line: " << console.SlotText(0);
+    // The debug console's status panel shows it.
+    TConsoleWindow& window = Program->ConsoleWindow();
+    window.show();
+    EXPECT_TRUE(WaitUntil([&] {
+        for (QLabel* l : window.findChildren<QLabel*>())
+            if (l->text().toStdString() == console.SlotText(0)) return true;
+        return false;
+    }, 5000));
+    GrabToPng(window, "console-memory-status");
+    window.hide();
+    // Nothing of it reaches the console's log: the line is the status slot's alone.
+    for (const TConsoleLine& l : console.Lines()) EXPECT_FALSE(l.Text.starts_with("Act: ")) << l.Text;
 }
 
 } // namespace

@@ -11,10 +11,13 @@
 #include "engine/sim/SimStepper.h"
 #include "gl/GLTextureTransfer.h"
 #include "mainwindow/FormThumbnail.h"
+#include "mainwindow/PointerInputController.h"
 #include "mainwindow/ToolWindowsController.h"
 #include "panels/paper/DialogSetPaperSize.h"
 
 #include <QComboBox>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -149,6 +152,42 @@ TEST_F(PaperMaps, TheNavigatorFollowsANewPaperSize)
     const QRect sprite = whole.SpriteRect();
     EXPECT_NEAR(double(sprite.width()) / sprite.height(), 1.0, 0.05);
     GrabToPng(whole, "navigator-after-new-paper-size");
+}
+
+// While the painter pans the view (a middle-button drag over the canvas) the painting holds
+// still: however many frames the drag lasts, no simulation step runs and the wet paint's water
+// stays where it was; after the release it flows on.
+TEST_F(PaperMaps, PanningHoldsTheWetPaintStillUntilTheRelease)
+{
+    StartProgram();
+    MouseStroke();  // wet paint, whose water flows for a while yet
+    TModPaintSim& sim = S().Sim();
+    TGLSceneViewer* canvas = Window().Canvas();
+    const QPoint from = Window().GetCursorPosFromScenePos({0.0f, 1.2f}).toPoint();
+    QPoint at = from;
+    const auto moveTo = [&](QPoint to) {
+        QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        at = to;
+    };
+    QTest::mousePress(canvas, Qt::MiddleButton, {}, from);
+    moveTo(from + QPoint(20, 10));
+    ASSERT_TRUE(Window().Pointer().UserPanning());
+    ASSERT_TRUE(RunFrames(2));
+    const std::vector<float> water = Texels(sim.LBMSet().Read("Dist0Map"));
+    const int steps = sim.Stepper().StepCount;
+    // The drag goes on, and frames with it.
+    for (int k = 1; k <= 4; ++k) {
+        moveTo(at + QPoint(10, 5));
+        ASSERT_TRUE(RunFrames(5));
+    }
+    EXPECT_EQ(sim.Stepper().StepCount, steps) << "steps ran while the view panned";
+    EXPECT_EQ(MaxDifference(water, Texels(sim.LBMSet().Read("Dist0Map"))), 0.0f) << "the water moved while the view panned";
+    QTest::mouseRelease(canvas, Qt::MiddleButton, {}, at);
+    ASSERT_FALSE(Window().Pointer().UserPanning());
+    ASSERT_TRUE(RunFrames(10));
+    EXPECT_GT(sim.Stepper().StepCount, steps);
+    EXPECT_GT(MaxDifference(water, Texels(sim.LBMSet().Read("Dist0Map"))), 0.0f) << "the water did not flow on after the release";
 }
 
 } // namespace

@@ -31,6 +31,8 @@ using test::CloseWelcome;
 using test::FindMainWindow;
 using test::TDesktopWindow;
 using test::Tail;
+using test::NoStylusAnswer;
+using test::WaitForNoStylusNotice;
 
 bool IsAutoSaveName(const std::string& n) { return std::regex_match(n, std::regex(R"(\d{8}_\d{4}(\.qaw|_preview\.(jpg|png)))")); }
 
@@ -94,6 +96,7 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
     std::vector<std::string> lines;
     auto first = Start({"debug"}, "ok");
     ASSERT_TRUE(WaitLine(*first, "Painting ready", lines)) << "the program did not start";
+    ASSERT_TRUE(WaitForNoStylusNotice(*first, &lines, 120s)) << "the start did not end; it said:\n" << Tail(lines);
     std::this_thread::sleep_for(2500ms);  // the splash has faded
     const TDesktopWindow w = FindWindow(first->Pid());
     ASSERT_FALSE(w.Id.empty());
@@ -150,13 +153,13 @@ TEST_F(Recovery, AKilledProgramsAutoSaveLoadsWithTheSameMaps)
 
     // Started with the auto-save, then saved under a new name at once.
     const std::string resaved = Dir.Path() + "/resaved.qaw";
-    auto second = Start({"debug", doc}, resaved);
+    auto second = Start({"debug", doc}, std::string(NoStylusAnswer) + "," + resaved);
     const std::vector<std::string> firstLines = std::move(lines);
     lines.clear();
     // A second start on a loaded machine: the painting, then the load on a software renderer.
     ASSERT_TRUE(WaitLine(*second, "LoadArtworkWithChecking", lines, 120s)) << "the auto-save was not loaded; the program said:\n"
                                                                            << Tail(lines);
-    std::this_thread::sleep_for(2500ms);
+    ASSERT_TRUE(WaitForNoStylusNotice(*second, &lines, 120s)) << "the start did not end; it said:\n" << Tail(lines);
     // No window manager here: the window takes the keyboard as a click would give it. On a loaded
     // machine a key sent while the window is still settling can be lost: until the save's file
     // question shows on the console, the key is sent again now and then.

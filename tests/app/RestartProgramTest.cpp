@@ -116,6 +116,51 @@ TEST_F(ProgramRestart, WithNoStoredLayoutTheColourAndBrushWindowsShareTheColumn)
     GrabToPng(Window(), "program-first-column");
 }
 
+// A start on a machine without a pen (this display has no tablet) tells the painter so once its
+// start-up is done, and again at every start until "Don't show again" is ticked: kept in the main
+// settings file, the starts after that ask nothing.
+TEST_F(ProgramRestart, TheNoStylusNoticeShowsAtEveryStartUntilToldNotTo)
+{
+    const auto notices = [&] {
+        return std::count_if(Asked.begin(), Asked.end(), [](const TModalQuestion& q) { return q.Text.startsWith("No stylus detected\n"); });
+    };
+    struct TStart {
+        const char* What;
+        bool Tick;        // the painter ticks "Don't show again" before OK
+        int Notices;      // the notices this start shows
+        bool StoredAfter; // the settings file keeps the choice after quitting
+    };
+    const TStart starts[] = {
+        {"OK alone", false, 1, false},
+        {"asked again, told not to", true, 1, true},
+        {"not asked", false, 0, true},
+    };
+    for (const TStart& start : starts) {
+        SCOPED_TRACE(start.What);
+        Asked.clear();
+        Reply = [tick = start.Tick](const TModalQuestion& q) -> QString {
+            if (!q.Text.startsWith("No stylus detected\n")) return {};
+            if (tick)
+                if (QWidget* dialog = QApplication::activeModalWidget())
+                    for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                        if (box->text() == "Don't show again") box->click();
+            return QStringLiteral("OK");
+        };
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        EXPECT_FALSE(Window().Pointer().PenDetected());
+        ASSERT_EQ(notices(), start.Notices);
+        if (start.Notices > 0) {
+            const auto q = std::find_if(Asked.begin(), Asked.end(), [](const TModalQuestion& a) { return a.Text.startsWith("No stylus detected"); });
+            EXPECT_EQ(q->Caption, "Quillora");
+            EXPECT_EQ(q->Buttons, QStringList{"OK"});
+            EXPECT_TRUE(q->Text.contains("This app is designed for use with stylus. You can still use a mouse to draw. Touch input would be used for manipulating the page."))
+                << q->Text.toStdString();
+        }
+        ASSERT_NO_FATAL_FAILURE(Quit());
+        EXPECT_EQ(TMemIniFile(GetConfigFilePath()).ReadBool("FormMain", "WarnStylus", false), start.StoredAfter);
+    }
+}
+
 TEST_F(ProgramRestart, WhatThePainterSetIsBackAfterQuittingAndStartingAgain)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());

@@ -26,6 +26,8 @@ using test::CloseWelcome;
 using test::FindMainWindow;
 using test::TDesktopWindow;
 using test::Tail;
+using test::NoStylusAnswer;
+using test::WaitForNoStylusNotice;
 using test::TChildProcess;
 namespace fs = std::filesystem;
 using TLines = std::vector<std::string>;
@@ -163,11 +165,13 @@ TEST_F(SettingsArchiveBinary, ExportReadByPythonThenImportComesBackAfterARestart
 {
     const std::string factory = StoredValue(Config() + "/Norvik.cfg", DockKey);
     ASSERT_NE(factory, "<missing>");
-    // Export: a file chooser, then "exported" (Cancel: no folder opened); import: Yes to losing
-    // the settings, the chooser, the restart notice; Quit when asked whether to quit.
-    auto p = Start({{"QUILLORA_MODAL_ANSWERS", Archive() + ",Cancel,Yes," + Archive() + ",OK,Quit"}});
+    // The start's notice that there is no stylus; export: a file chooser, then "exported"
+    // (Cancel: no folder opened); import: Yes to losing the settings, the chooser, the restart
+    // notice; Quit when asked whether to quit.
+    auto p = Start({{"QUILLORA_MODAL_ANSWERS", std::string(NoStylusAnswer) + "," + Archive() + ",Cancel,Yes," + Archive() + ",OK,Quit"}});
     TLines seen;
     ASSERT_TRUE(p->WaitForLine("Painting ready", &seen, HangBound)) << Tail(seen);
+    ASSERT_TRUE(WaitForNoStylusNotice(*p, &seen, HangBound)) << Tail(seen);
     CloseWelcome(p->Pid());
 
     // This run's change, then the export from the File menu (Export Settings is four up from New).

@@ -1,6 +1,7 @@
 // The real program under Xvfb, driven by X input: the mouse's back button, the keyboard's volume
 // and play keys reach the tasks "Shortcuts.cfg" gives them, and the volume key's own task grows
 // the brush on the screen.
+#include "DesktopDriver.h"
 #include "foundation/TestTempDir.h"
 #include "platform/ui/ChildProcess.h"
 
@@ -81,6 +82,7 @@ protected:
     {
         Program = Start();
         ASSERT_TRUE(Program->WaitForLine("Painting ready", nullptr, HangBound));
+        ASSERT_TRUE(test::WaitForNoStylusNotice(*Program, nullptr, HangBound));
         const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
         ASSERT_FALSE(id.empty());
         CloseWelcome(id);

@@ -1,6 +1,7 @@
 // The real program under Xvfb: first start, later starts, the language, the graphics check and
 // the single instance. Modal questions are answered through QUILLORA_MODAL_ANSWERS; the program
 // writes each question it was asked to stderr, which the tests read.
+#include "DesktopDriver.h"
 #include "app/LanguageChoice.h"
 #include "foundation/TestTempDir.h"
 #include "platform/ui/ChildProcess.h"
@@ -209,9 +210,14 @@ using test::Shell;
 // caption, a mouse stroke paints, and its caption's close button ends the program after Discard.
 TEST_F(StartupBinary, TheWindowPaintsAndClosesFromItsCaptionButton)
 {
-    auto p = Start({"debug"}, "ok,Discard",
+    auto p = Start({"debug"}, std::string("ok,") + test::NoStylusAnswer + ",Discard",
                    {{"LOCPATH", QUILLORA_TEST_COMMA_LOCALE_DIR}, {"LC_ALL", "de_DE.UTF-8"}}, false);
     ASSERT_TRUE(p->WaitForLine("Painting ready", nullptr, HangBound));
+    ASSERT_TRUE(test::WaitForNoStylusNotice(*p, nullptr, HangBound));
+    // The welcome window greets a first start over the middle of the canvas: once it is on the
+    // screen (its window may map after the notice was answered) the painter closes it.
+    Shell("timeout 120 xdotool search --sync --onlyvisible --pid " + std::to_string(p->Pid()) + " --name 'Welcome' >/dev/null 2>&1");
+    test::CloseWelcome(p->Pid());
     const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
     ASSERT_FALSE(id.empty());
     const std::regex caption(R"(^New Artwork \((\d+) x (\d+)\) Zoom \d+\.\dx - (\d+ FPS|Idling) - Quillora$)");
@@ -237,7 +243,7 @@ TEST_F(StartupBinary, TheWindowPaintsAndClosesFromItsCaptionButton)
 
     Shell("xdotool mousemove " + std::to_string(x + w - 23) + " " + std::to_string(y + 15) + " click 1");
     TLines seen;
-    EXPECT_TRUE(p->WaitForLine("Save, Discard, Cancel -> Discard", &seen, HangBound));
+    EXPECT_TRUE(p->WaitForLine("Save, Discard, Cancel -> Discard", &seen, HangBound)) << test::Tail(seen);
     EXPECT_EQ(p->WaitExit(HangBound).value_or(-99), 0);
 }
 

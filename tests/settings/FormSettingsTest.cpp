@@ -2387,6 +2387,7 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
     // Pushed rows whose effect a test of their own drives through the window, and where.
     const std::map<std::string_view, std::string_view> ownTest = {
         {"ComboBoxEx_UI_Language", "ALanguageChangeTranslatesCaptionsItemsAndTabs"},
+        {"ComboBox_StylusAPI", "TheStylusAPILabelSwitchesThePointerPathAndShowsIt"},
         {"ComboBox_User_Mode", "TheLevelListShowsTheDebugPageAndReachesTheMainWindow"},
         {"FrBarSpinEdit_PickupSize", "StampProgram.PickupTakesThePaintUnderTheStampAndClearEmptiesIt (the program binds the stamp)"},
         {"CheckBox_Dial_Enabled", "PeripheralsProgram.TheDialDrivesItsMenuAndTheCapturePenLoadsItsColour (a scripted dial)"},
@@ -3340,6 +3341,55 @@ TEST_F(SettingsWindow, TheSetupButtonOpensThePhoneTiltSetUp)
     brush->setCurrentIndex(0);
     surface->setCurrentIndex(0);
     EXPECT_FALSE(setup->isVisibleTo(Settings));
+}
+
+// "Stylus API" of the input section: the window system's one stylus source plays Windows Ink, so
+// the list stays there, disabled, its hint naming it. A double click on the label switches the
+// pen's pointer path; the path's change of mode, from the label or from the stylus handler,
+// turns the label blue (and back), its hint telling what the colour means.
+TEST_F(SettingsWindow, TheStylusAPILabelSwitchesThePointerPathAndShowsIt)
+{
+    ShowRow(TSettingId::sComboBox_StylusAPI);
+    auto* list = Settings->findChild<QComboBox*>("ComboBox_StylusAPI");
+    auto* label = Settings->findChild<QLabel*>("Label_StylusAPI");
+    ASSERT_TRUE(list && label);
+    EXPECT_EQ(label->text(), "Stylus API");
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_EQ(list->currentText(), "Windows Ink");
+    EXPECT_EQ(list->toolTip(), "Currently using: Windows Ink");
+    EXPECT_EQ(label->toolTip(), "Currently using: Windows Ink\nThis lable turns blue when using sub-pixel accuracy");
+    // A write of the other interface (a hand-edited file, say) comes back to the one in use.
+    Model().SetItemIndex(TSettingId::sComboBox_StylusAPI, 0);
+    EXPECT_EQ(Model().ItemIndex(TSettingId::sComboBox_StylusAPI), 1);
+    EXPECT_EQ(list->currentText(), "Windows Ink");
+    EXPECT_EQ(list->toolTip(), "Currently using: Windows Ink");
+
+    TWMPointerHandler& path = Form->InputManager().Stylus.WMPointerHandler;
+    ASSERT_FALSE(path.WMPointerMode()) << "the pointer path reads the pen only over the canvas";
+    const TFinally off{[&] { path.SetWMPointerMode(false); }};
+    const QColor plain = label->parentWidget()->palette().color(QPalette::WindowText);
+    ASSERT_NE(plain, QColor(Qt::blue));
+    const auto shown = [&] { return label->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(shown(), plain);
+    struct TStep {
+        const char* What;
+        std::function<void()> Act;
+        bool Mode;
+    };
+    const TStep steps[] = {
+        {"double click", [&] { QTest::mouseDClick(label, Qt::LeftButton); }, true},
+        {"double click again", [&] { QTest::mouseDClick(label, Qt::LeftButton); }, false},
+        {"the handler switches it on", [&] { path.SetWMPointerMode(true); }, true},
+        {"the handler switches it off", [&] { path.SetWMPointerMode(false); }, false},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Act();
+        EXPECT_EQ(path.WMPointerMode(), step.Mode);
+        EXPECT_EQ(shown(), step.Mode ? QColor(Qt::blue) : plain);
+        if (step.Mode) test::GrabToPng(*Settings, "settings-stylus-api-blue");
+    }
+    EXPECT_EQ(label->toolTip(), "Currently using: Windows Ink\nThis lable turns blue when using sub-pixel accuracy");
 }
 
 // "Specify numeric value..." of the zoom button sets the view's zoom to a number within its

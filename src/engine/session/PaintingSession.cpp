@@ -420,6 +420,13 @@ void TPaintingSession::SetPointerStepSpan(float span) { F->Head->SetMotionStepSp
 
 void TPaintingSession::Step()
 {
+    // While the painter pans the view the painting holds still: no step, no drying and no
+    // countdown until the release; only layer 0's distance field is made again for the moving
+    // picture.
+    if (F->Sim.Env.UserPanning) {
+        F->Support->GenerateLayerSDF(0);
+        return;
+    }
     TBrushHead& head = *F->Head;
     const T3DFrame frame = F->Frame();
     const TVector3f base = F->BasePos();
@@ -482,7 +489,10 @@ void TPaintingSession::AdjustBrushHeightAboveSurface()
     head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false, 1.0f, false);
 }
 
-void TPaintingSession::PassQuietFrame() { F->Support->FrameProgress(FrameSec); }
+void TPaintingSession::PassQuietFrame()
+{
+    if (!F->Sim.Env.UserPanning) F->Support->FrameProgress(FrameSec);
+}
 
 void TPaintingSession::Settle(int count)
 {

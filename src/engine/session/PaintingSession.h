@@ -126,7 +126,8 @@ public:
     void SetBrushPose(const TBrushPose& pose, bool deforms);
     const TBrushPose& BrushPose() const;
     // One frame of the window's 60 Hz frame step: the brush follows its pose, its meshes reach
-    // the simulation, the paint moves one step.
+    // the simulation, the paint moves one step. While the view pans (Sim().Env.UserPanning) it
+    // only makes layer 0's distance field again.
     void Step();
     // How much of the pointer's time the next Step's brush move took, in nominal steps of
     // FrameSec (0: no new pointer sample); the brush's speed is read against it. Steps without

@@ -70,6 +70,7 @@ struct TSimEnvironment {
     bool NewStrokeMode = false;       // the screen cache renders new strokes separately
     bool CtrlPressed = false;
     bool LayerPanning = false;        // a layer is being panned: no deposition
+    bool UserPanning = false;         // the painter pans the view: no step at all (the session's)
     bool SFXApply = false;            // special effects apply this step
     glm::vec4 SFXChannels{0.0f}, SFXSourceSink{0.0f};
     float SFXSink = 0.0f;             // the effects' sink channel (multiplier x enabled)

@@ -1,5 +1,7 @@
 #include "engine/support/SimSupport.h"
 
+#include "foundation/Console.h"
+
 #include "brush/BrushLoading.h"
 #include "engine/brushlink/Stamp2DTextures.h"
 #include "engine/display/PaintDisplay.h"
@@ -293,7 +295,8 @@ std::string TSimSupport::ReportArtworkMemoryUsage(std::int64_t screenCacheMB, st
     const std::string line = "Act: " + mb(active) + " Inact: " + mb(inactive) + " Cch: " + mb(screenCacheMB) +
                              " Thm: " + mb(thumbs) + " Undo: " + mb(FUndo->GetMemoryUsage()) +
                              " Free: " + (LastGPUAvailableMemoryMB > 0 ? mb(LastGPUAvailableMemoryMB) : "unknown");
-    if (FSim.OnConsole) FSim.OnConsole(line);
+    // The console's status line, not its log: the report is made every other second.
+    if (TConsole* console = Console()) console->SlotDisplay(0, line);
     FSim.Engine().Host().ReportMemoryUsage(LastGPUAvailableMemoryMB);
     return line;
 }
