@@ -79,7 +79,7 @@ TBrushPenPage::TBrushPenPage(QWidget* parent) : QWidget(parent)
     FPalette->setObjectName("mbColorPalette_wacom");
     FPalette->SetCellSize(60);
     FPalette->setAccessibleName(PanelTr("Pans"));
-    column->addWidget(FPalette, 1);
+    column->addWidget(FPalette);
 
     // The wetness row: towel, the bar with its number, inkstone.
     auto* wet = new QHBoxLayout;
@@ -121,6 +121,7 @@ TBrushPenPage::TBrushPenPage(QWidget* parent) : QWidget(parent)
     row->addStretch(1);
     row->addWidget(FEraser);
     column->addLayout(row);
+    column->addStretch(1);
 }
 
 } // namespace quillora
