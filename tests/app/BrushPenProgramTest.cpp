@@ -761,6 +761,12 @@ TEST_F(BrushPenProgram, TheColourPanelsBrushPenPageWetsDriesAndShowsTheInkLeft)
     QTest::mouseDClick(tabs, Qt::LeftButton, {}, tabs->tabRect(paintLoad).center());
     EXPECT_TRUE(colors->WacomSimplePaintingMode());
     EXPECT_TRUE(WaitUntil([&] { return page.isVisible(); }, 5000));
+
+    // The next run of this home starts as a fresh one: the panel floats, the brush as it was.
+    separate->trigger();
+    EXPECT_FALSE(SettingsWindow()->TabVisible(mtColors));
+    m.SetItemIndex(TSettingId::sComboBox_BrushDetails, DefaultBrushUILevel);
+    m.SetValue(TSettingId::sFrameImageSlider_Brush_Stiffness, SettingInfo(TSettingId::sFrameImageSlider_Brush_Stiffness).Default);
 }
 
 // The sensor's calibration kept in profiles on the "Sensor" page: the painter adds two, edits
