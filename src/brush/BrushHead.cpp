@@ -133,7 +133,6 @@ void TBrushHead::ApplySettings(const TSettingsModel& model)
     Expression.SpeedModDegree = model.ValueF(I::sFrameSlider_WetnessMod_via_Speed);
     TipStripeManager.ThresFeibai = model.ValueF(I::sFrameSlider_HideTip_Thres_Feibai);
     BrushLoading->SetEasyWetnessLevels(model.Checked(I::sCheckBox_Brush_Easy_Wetness_Levels));
-    VeryEasyWetness.UseConsumption = model.Checked(I::sCheckBox_Consumption);
     ApplyTuningSettings(model);
     StripeMul = model.ValueF(I::sFrameSlider_Stripe_Mul);
     StripeThresLow = model.ValueF(I::sFrameSlider_Stripe_Thres_Low);

@@ -621,6 +621,8 @@ void BindBrushPen(TFormMain& w)
                 m.SetItemIndex(TSettingId::sComboBox_BrushDetails, 0);
                 w.FSceneCursor.TouchEllipseVisible = false;
                 m.SetValue(TSettingId::sFrameImageSlider_Brush_Stiffness, 1.0);
+                // The colour panel shows its brush-pen page.
+                if (TFrColors* colors = w.Tools().ColorPanel()) colors->SetWacomSimplePaintingMode(true);
             });
 
             // The 3-D mesh page: what the contact's shape gives the brush.

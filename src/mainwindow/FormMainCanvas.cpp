@@ -50,7 +50,6 @@ namespace {
 // them): nothing is shown.
 class TSettingsPanelStandIn {
 public:
-    void DisplayWetnessInSimpleUI(float, float) {}
     void SetProxyCachedObjectsVisible(bool) {}
     void SetScreenViewCacheEnabled(bool) {}
     void SetBoundaryPlanesVisible(bool, bool, bool, bool) {}
@@ -151,9 +150,11 @@ public:
         session->Settings().SetValue(TSettingId::sFrameSlider_Master_Wetness,
                                      session->Head().BrushLoading->MasterWetness().Value);
     }
+    // The brush's very-easy wetness as the ink runs down along a stroke, or as it was set: the
+    // colour panel's brush-pen page shows it on its bar, with the level the brush was loaded at.
     void DisplayWetnessInSimpleUI(float reloadWetness, float wetness) override
     {
-        FSettings.DisplayWetnessInSimpleUI(reloadWetness, wetness);
+        if (TFrColors* colors = FMain.Tools().ColorPanel()) colors->DisplayWetnessInSimpleUI(reloadWetness, wetness);
     }
     // ---- the colour panel's: its RGBA switch, or the same switch made here before it exists
     bool AskSwitchToRGBAMode(std::string_view featureName) override

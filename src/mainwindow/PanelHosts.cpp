@@ -62,6 +62,7 @@ public:
     void RefreshViewCaches() override { FMain.UpdateAllCache(); }
     bool ApplyArtworkAlphaMode(TArtworkAlphaMode mode) override { return FMain.ApplyArtworkAlphaMode(mode); }
     TEyeDropper* EyeDropper() override { return FMain.Session() ? &FMain.Session()->Support().EyeDropper : nullptr; }
+    TVeryEasyWetness* VeryEasyWetness() override { return FMain.Session() ? &FMain.Session()->Head().VeryEasyWetness : nullptr; }
     void ReportProblem(const QString& text) override
     {
         if (TConsole* c = Console()) c->Display(text.toStdString(), 1);

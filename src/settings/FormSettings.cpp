@@ -1,6 +1,7 @@
 #include "settings/FormSettings.h"
 
 #include "panels/colors/ColorWindows.h"
+#include "panels/colors/FrColors.h"
 #include "foundation/Console.h"
 #include "foundation/Language.h"
 #include "foundation/ui/MessageForm.h"
@@ -1428,6 +1429,18 @@ bool TFormSettings::ChromeTabsEvent(QEvent* event)
         FDragTab = tab >= 0 && tab < PanelTabCount ? tab : -1;
         FDragStart = m->position().toPoint();
         return false;
+    }
+    case QEvent::MouseButtonDblClick: {
+        // A double click on the "Paint Load" tab switches the colour panel's brush-pen page.
+        auto* m = static_cast<QMouseEvent*>(event);
+        const int index = m->button() == Qt::LeftButton ? FChromeTabs->tabAt(m->position().toPoint()) : -1;
+        if (index < 0 || FChromeTabs->tabData(index).toInt() != mtColors) return false;
+        // The tab shows while the panel is joined here; floating, it is its window's.
+        auto* colors = dynamic_cast<TFrColors*>(findChild<QWidget*>(QStringLiteral("FrColors")));
+        if (auto* form = dynamic_cast<TFormColors*>(FHost.PanelWindow(mtColors)); !colors && form) colors = &form->Frame();
+        if (!colors) return false;
+        colors->SetWacomSimplePaintingMode(!colors->WacomSimplePaintingMode());
+        return true;
     }
     case QEvent::MouseButtonRelease: {
         auto* m = static_cast<QMouseEvent*>(event);

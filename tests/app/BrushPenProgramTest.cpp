@@ -9,10 +9,15 @@
 #include "brush/BrushHead.h"
 #include "brush/Tuft.h"
 #include "engine/undo/UndoManager.h"
+#include "foundation/Colors.h"
 #include "foundation/GlobalPaths.h"
 #include "input/InputManager.h"
 #include "mainwindow/BrushPen.h"
+#include "panels/GradientEditor.h"
 #include "panels/RollUpPanel.h"
+#include "panels/colors/BrushPenPage.h"
+#include "panels/colors/ColorPickers.h"
+#include "panels/colors/FrColors.h"
 #include "params/EngineSettings.h"
 #include "params/SettingsPages.h"
 #include "panels/widgets/FrameProfileManager.h"
@@ -28,7 +33,9 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -618,6 +625,148 @@ TEST_F(BrushPenProgram, TheTwoDEllipseModePaintsTheContactsEllipse)
                           TSettingId::sFrBarSpinEdit_BrushPen_TexScale, TSettingId::sFrBarSpinEdit_BrushPen_MinPixelScale,
                           TSettingId::sFrBarSpinEdit_BrushPen_MaxPixelScale})
         m.SetValue(id, SettingInfo(id).Default);
+}
+
+// The colour panel's brush-pen page as the painter reaches it with the pen on: "Demo Ready" puts
+// the panel on the page (F7 shows it). A press of the inkstone wets the brush's very-easy wetness
+// by a level and one of the towel dries it; with "Consume" on, a stroke of the pen runs the ink
+// down and the bar falls below its mark, left at the level the brush was loaded at, until the
+// inkstone loads it again. Its pans load the brush, its eraser button is the brush's eraser, and
+// a double click on the "Paint Load" tab gives the whole panel back.
+TEST_F(BrushPenProgram, TheColourPanelsBrushPenPageWetsDriesAndShowsTheInkLeft)
+{
+    BrushPenLibraryFolder() = QUILLORA_FAKE_BRUSHPEN_DIR;
+    StartProgram();
+    TSettingsModel& m = Window().Session()->Settings();
+    TVeryEasyWetness& ink = Window().Session()->Head().VeryEasyWetness;
+    TBrushLoading& loading = *Window().Session()->Head().BrushLoading;
+    ASSERT_TRUE(TurnOn().isEmpty());
+    ASSERT_TRUE(Pen().Enabled());
+    ASSERT_TRUE(BindScript(QUILLORA_FAKE_BRUSHPEN_DIR));
+    TFrColors* colors = Window().Tools().ColorPanel();
+    ASSERT_NE(colors, nullptr);
+    TBrushPenPage& page = *colors->scGPPanel_WacomUI();
+    ASSERT_FALSE(colors->WacomSimplePaintingMode());
+
+    auto* demo = SettingsWindow()->findChild<QPushButton*>("Button_BrushPenDemoReady");
+    ASSERT_NE(demo, nullptr);
+    ShowPageOf(demo);
+    QTest::mouseClick(demo, Qt::LeftButton);
+    ASSERT_TRUE(colors->WacomSimplePaintingMode());
+    // The brush goes on as wet as it was, in very-easy levels (0.33 is within level 10's 40 %).
+    EXPECT_EQ(ink.VeryEasyWetness, 10.0f);
+    EXPECT_NEAR(loading.MasterWetness().Value, 0.40f, 1e-4f);
+    if (!colors->isVisible()) PressKey(Qt::Key_F7);
+    ASSERT_TRUE(WaitUntil([&] { return page.isVisible(); }, 5000)) << "F7 did not show the colour panel";
+    EXPECT_FALSE(colors->ColorProfileManager()->isVisible());
+    EXPECT_FALSE(colors->PageControl_Color_Source()->isVisible());
+    EXPECT_EQ(page.mbColorPalette_wacom()->Colors, colors->mbColorPalette()->Colors);
+    EXPECT_EQ(page.GradientEditor_Wacom()->Gradient().Stops(), loading.Base().Stops());
+
+    TWetnessBar& bar = *page.scProgressBar_BrushPenUI_Wetness();
+    auto shows = [&](int wetness, int mark) {
+        return bar.Value() == wetness && bar.Threshold() == mark &&
+               page.scGPLabel_BrushPen_Wetness()->text() == QString::number(wetness);
+    };
+    // Pressed, held for a few frames and let go, as the painter does.
+    auto hold = [&](QToolButton* tool) {
+        QTest::mousePress(tool, Qt::LeftButton);
+        EXPECT_TRUE(RunFrames(3));
+        QTest::mouseRelease(tool, Qt::LeftButton);
+    };
+    const struct {
+        const char* Name;
+        float From;
+        bool Inkstone;
+        float To;
+    } presses[] = {
+        {"InkstoneWets", 6, true, 7},  {"TowelDries", 6, false, 5},         {"TowelStopsAtOne", 1, false, 1},
+        {"InkstoneStopsAtTwelve", 12, true, 12}, {"TowelFromBetweenLevels", 4.6f, false, 4},
+    };
+    for (const auto& c : presses) {
+        SCOPED_TRACE(c.Name);
+        m.SetValue(TSettingId::sFrameSlider_VeryEasyWetness, c.From);  // the settings window's slider
+        EXPECT_TRUE(shows(int(std::lround(c.From)), int(std::lround(c.From))));
+        hold(c.Inkstone ? page.Image32Inkstone() : page.Image32_TowelVE());
+        EXPECT_EQ(ink.VeryEasyWetness, c.To);
+        EXPECT_EQ(m.Value(TSettingId::sFrameSlider_VeryEasyWetness), c.To) << "the settings window's slider did not follow";
+        EXPECT_TRUE(shows(int(c.To), int(c.To))) << bar.Value() << " " << bar.Threshold();
+    }
+
+    // "Consume": the pen's stroke uses the ink; the bar shows what is left below the mark.
+    auto* consume = page.findChild<QCheckBox*>("scGPToggleSwitch_BrushPen_ConsumingInk");
+    ASSERT_NE(consume, nullptr);
+    QTest::mouseClick(consume, Qt::LeftButton, {}, QPoint(8, consume->height() / 2));
+    ASSERT_TRUE(m.Checked(TSettingId::sscGPToggleSwitch_BrushPen_ConsumingInk));
+    EXPECT_TRUE(ink.UseConsumption);
+    m.SetValue(TSettingId::sFrameSlider_VeryEasyWetness, 11);
+    ASSERT_TRUE(shows(11, 11));
+    GrabToPng(*colors, "brushpen_page_loaded");
+    const QSize size = Window().Canvas()->size();
+    const QPointF from(size.width() * 0.2, size.height() * 0.5), to(size.width() * 0.8, size.height() * 0.5);
+    ASSERT_NO_FATAL_FAILURE(PenStroke(from, to, 1, [&] { Play({At(to, 1, csUp)}); }));
+    const float left = ink.EasyLevelConsumed;
+    EXPECT_LT(left, 10.5f) << "the stroke used no ink";
+    EXPECT_GE(left, 1.0f);
+    EXPECT_TRUE(shows(int(std::lround(left)), 11)) << bar.Value() << " " << bar.Threshold();
+    GrabToPng(*colors, "brushpen_page_consumed");
+    // The inkstone loads the brush again, a level above what was left.
+    const int before = int(std::lround(left));
+    hold(page.Image32Inkstone());
+    EXPECT_EQ(ink.VeryEasyWetness, float(before + 1));
+    EXPECT_TRUE(shows(before + 1, before + 1));
+    QTest::mouseClick(consume, Qt::LeftButton, {}, QPoint(8, consume->height() / 2));
+    EXPECT_FALSE(ink.UseConsumption);
+
+    // A pan held loads the brush with its colour; the page's loading shows the brush's.
+    TmbColorPalette& pans = *page.mbColorPalette_wacom();
+    const std::vector<TGradientStop> unloaded = loading.Base().Stops();
+    const QPoint cell = pans.CellRect(2).center();
+    QTest::mousePress(&pans, Qt::LeftButton, {}, cell);
+    EXPECT_TRUE(RunFrames(20));
+    QTest::mouseRelease(&pans, Qt::LeftButton, {}, cell);
+    EXPECT_NE(loading.Base().Stops(), unloaded) << "the pan loaded nothing";
+    EXPECT_EQ(page.GradientEditor_Wacom()->Gradient().Stops(), loading.Base().Stops());
+    const QColor pan = QColor::fromRgba(ColorToColor32(pans.Colors[2]));
+    const QColor tip = QColor::fromRgba(loading.Working().GetColor(0));
+    const int hueApart = std::abs(pan.hsvHue() - tip.hsvHue());
+    EXPECT_LT(std::min(hueApart, 360 - hueApart), 25) << pan.name().toStdString() << " " << tip.name().toStdString();
+
+    // The eraser button and the brush's eraser are one: E shows on the button, a click erases.
+    QToolButton* eraser = page.SpeedButton_Eraser();
+    QTest::mouseClick(eraser, Qt::LeftButton);
+    EXPECT_TRUE(m.Checked(TSettingId::sSpeedButton_Eraser));
+    EXPECT_TRUE(Window().Session()->Head().Eraser.IsErasing());
+    PressKey(Qt::Key_E);
+    EXPECT_FALSE(m.Checked(TSettingId::sSpeedButton_Eraser));
+    EXPECT_FALSE(eraser->isChecked());
+
+    // Joined into the settings window ("Separate Windows" unticked), a double click on its
+    // "Paint Load" tab gives the whole panel again, and another the page.
+    QAction* separate = SettingsWindow()->SeparateWindowsMenu()->findChild<QAction*>("Colors1");
+    ASSERT_NE(separate, nullptr);
+    separate->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return SettingsWindow()->TabVisible(mtColors); }, 5000));
+    if (!page.isVisible()) PressKey(Qt::Key_F7);
+    ASSERT_TRUE(WaitUntil([&] { return page.isVisible(); }, 5000)) << "F7 did not show the joined colour panel";
+    QTabBar* tabs = SettingsWindow()->ChromeTabs();
+    int paintLoad = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabData(i).toInt() == mtColors) paintLoad = i;
+    ASSERT_GE(paintLoad, 0);
+    ASSERT_TRUE(tabs->isTabVisible(paintLoad)) << "the colour panel is not in the settings window";
+    QTest::mouseDClick(tabs, Qt::LeftButton, {}, tabs->tabRect(paintLoad).center());
+    EXPECT_FALSE(colors->WacomSimplePaintingMode());
+    EXPECT_TRUE(WaitUntil([&] { return colors->PageControl_Color_Source()->isVisible() && !page.isVisible(); }, 5000));
+    QTest::mouseDClick(tabs, Qt::LeftButton, {}, tabs->tabRect(paintLoad).center());
+    EXPECT_TRUE(colors->WacomSimplePaintingMode());
+    EXPECT_TRUE(WaitUntil([&] { return page.isVisible(); }, 5000));
+
+    // The next run of this home starts as a fresh one: the panel floats, the brush as it was.
+    separate->trigger();
+    EXPECT_FALSE(SettingsWindow()->TabVisible(mtColors));
+    m.SetItemIndex(TSettingId::sComboBox_BrushDetails, DefaultBrushUILevel);
+    m.SetValue(TSettingId::sFrameImageSlider_Brush_Stiffness, SettingInfo(TSettingId::sFrameImageSlider_Brush_Stiffness).Default);
 }
 
 // The sensor's calibration kept in profiles on the "Sensor" page: the painter adds two, edits

@@ -2,6 +2,7 @@
 // A window around the colour panel for its tests: the pressure of a press is kept, problems and
 // recorded commands are collected, everything else is noted as done.
 
+#include "brush/BrushRecords.h"
 #include "panels/colors/ColorPanelHost.h"
 
 #include <QStringList>
@@ -30,6 +31,7 @@ struct TTestColorHost : TColorPanelHost {
     }
     void RefreshViewCaches() override {}
     TEyeDropper* EyeDropper() override { return nullptr; }
+    TVeryEasyWetness* VeryEasyWetness() override { return &Ink; }
     bool IsRecording() const override { return false; }
     void RecordCommand(char, std::span<const float>) override {}
     void ReportProblem(const QString& text) override { Problems << text; }
@@ -39,6 +41,7 @@ struct TTestColorHost : TColorPanelHost {
     bool LeftButton = false;
     int EraserResets = 0;
     QStringList Problems;
+    TVeryEasyWetness Ink;
 };
 
 } // namespace quillora

@@ -714,7 +714,15 @@ void TPaintingSession::MakeBrush()
     TBrushHead& head = *F->Head;
     F->FollowPaperSize();
     head.ApplySettings(F->Model);
+    // Ink consumption follows the colour panel's switch (or, while it shows, the brush-pen
+    // page's), changed through the model's observer or by the panel itself.
+    head.VeryEasyWetness.UseConsumption = F->Model.Checked(TSettingId::sCheckBox_Consumption);
     head.VeryEasyWetness.SetVeryEasyWetness(F->Model.ValueF(TSettingId::sFrameSlider_VeryEasyWetness));
+    // The very-easy wetness as the ink runs down: the window shows the level left against the
+    // level the brush was loaded at.
+    head.VeryEasyWetness.OnVeryEasyLevelConsumed = [this](float level) {
+        F->Engine.Host().DisplayWetnessInSimpleUI(F->Head->VeryEasyWetness.ValueBeforeConsumption, level);
+    };
     head.SetStrokeHost(F->StrokeHost.get());
     head.BrushLoading->SetInitialized(true);
     // The paint maps hold premultiplied colour, so the loading hands out premultiplied colour:

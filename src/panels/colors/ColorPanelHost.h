@@ -10,6 +10,7 @@
 namespace quillora {
 
 class TEyeDropper;
+struct TVeryEasyWetness;
 
 class TColorPanelHost {
 public:
@@ -34,6 +35,9 @@ public:
     virtual void RefreshViewCaches() = 0;
     // The painting's eye-dropper, driven by the panel's eye-dropper page.
     virtual TEyeDropper* EyeDropper() = 0;
+    // The brush's very-easy wetness (levels 1 to 12, with the ink a stroke consumes): the
+    // brush-pen page's inkstone and towel set it. nullptr while there is no brush.
+    virtual TVeryEasyWetness* VeryEasyWetness() = 0;
     // The stroke recorder: commands are kept only while it records.
     virtual bool IsRecording() const = 0;
     virtual void RecordCommand(char command, std::span<const float> params) = 0;

@@ -27,6 +27,7 @@
 #include <functional>
 #include <random>
 
+#include "brush/BrushRecords.h"
 #include "brush/ColorLoadingCommands.h"
 #include "brush/GradientStore.h"
 #include "brush/EyeDropper.h"
@@ -35,6 +36,7 @@
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "panels/GradientEditor.h"
+#include "panels/colors/BrushPenPage.h"
 #include "panels/colors/ColorLoadingUI.h"
 #include "panels/colors/ColorPickers.h"
 #include "panels/colors/ColorWindows.h"
@@ -56,6 +58,7 @@ constexpr std::string_view CasualSection = "FrColors";
 constexpr float MousePressure = 0.55f;  // a mouse has no pressure: it loads like a touch
 constexpr float TouchPressure = 0.55f;
 constexpr double TouchDeltaTime = 500;
+constexpr float BrushPenTouchPressure = 2.0f;  // a finger on the brush-pen page's large pans
 constexpr int LoadingStops = 9;
 
 const std::vector<TColor> FormPans = {0x0E1EED, 0x1AFFFF, 0xE7C420, 0x7920D7, 0x070809,
@@ -170,6 +173,10 @@ void TFrColors::BuildUI()
     FScroll->setFrameShape(QFrame::NoFrame);
     FScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the panel follows the window's width
     outer->addWidget(FScroll, 1);
+    // The brush-pen page stands in for the whole panel while it shows.
+    FBrushPenPage = new TBrushPenPage(this);
+    FBrushPenPage->hide();
+    outer->addWidget(FBrushPenPage, 1);
     auto* content = new QWidget(FScroll);
     FScroll->setWidget(content);
     auto* column = new QVBoxLayout(content);
@@ -427,8 +434,6 @@ void TFrColors::BuildUI()
     wetSlider->setObjectName("FrameSlider_Master_Wetness");
     wetSlider->hide();
     auto* consumption = Switch("CheckBox_Consumption", PanelTr("Consume"), wet);
-    auto* brushPen = Switch("scGPToggleSwitch_BrushPen_ConsumingInk", PanelTr("Consume"), wet);
-    brushPen->hide();
     consumption->hide();
     wrow->addWidget(towel);
     wrow->addWidget(FLabelWetness, 1);
@@ -532,6 +537,7 @@ void TFrColors::BuildUI()
         FModel.SetValue(sFrameSlider_Alpha, (c >> 24) / 255.0);
     };
     WirePresetManagers();
+    WireBrushPenPage();
     QObject::connect(FPages, &QTabWidget::currentChanged, this, [this](int) { UpdateEyeDropperEnabled(); });
 }
 
@@ -625,6 +631,9 @@ void TFrColors::ModelChanged(TSettingId id, double value)
     case sSpdBtn_EyeDropper_To_PanSet:
         if (QWidget* w = FBinder->WidgetOf(sSpdBut_Feed_And_Shift_Samples)) w->setVisible(value != 0);
         break;
+    // The brush-pen page's eraser button shows the brush panel's, however it changed.
+    case sSpeedButton_Eraser: FBrushPenPage->SpeedButton_Eraser()->setChecked(value != 0); break;
+    case sscGPToggleSwitch_BrushPen_ConsumingInk: ApplyInkConsumption(); break;
     default: break;
     }
 }
@@ -822,6 +831,7 @@ bool TFrColors::SelectPanSet(int index)
         return false;
     }
     FPanSets.SetCurrentProfile(index);
+    MirrorToBrushPenPage();
     FPanSetProfileManager->RefreshThumbnail(index);
     FPanSetProfileManager->SyncSelection();
     UpdatePanMenus();
@@ -1136,6 +1146,18 @@ void TFrColors::SourcePressed(TSource source, const TPickPress& press)
         FLoading.SetNeedDelay(newCell);
         break;
     }
+    case TSource::BrushPenPalette: {
+        // The page's pans load as the pans page's do (held: the window's frames go on loading);
+        // a finger's tap loads deeper.
+        const TmbColorPalette& pans = *FBrushPenPage->mbColorPalette_wacom();
+        const bool newCell = pans.Colors[std::size_t(pans.SelectedCell())] != FmbColorPaletteSelectedColor;
+        FmbColorPaletteSelectedColor = pans.Colors[std::size_t(pans.SelectedCell())];
+        PaletteMouseDown = true;
+        FColorPickerMouseDown = true;
+        FLoading.SetNeedDelay(newCell);
+        if (press.Touch) FHost->SetCursorPressure(BrushPenTouchPressure);
+        break;
+    }
     case TSource::SliderPalette:
         FmbColorPaletteSelectedColor = FPaletteSliders->Colors[std::size_t(FPaletteSliders->SelectedCell())];
         PaletteSliderMouseDown = true;
@@ -1260,6 +1282,109 @@ void TFrColors::RefreshLoadingBars()
     FBaseBar->SetRYBMode(FRYBMode);
     FWorkingBar->SetRYBMode(FRYBMode);
     if (FLoadingWindow) FLoadingWindow->MirrorBars();
+    if (FWacomSimplePaintingMode) {
+        FBrushPenPage->GradientEditor_Wacom()->SetGradient(FLoading.Base().Stops());
+        FBrushPenPage->GradientEditor_Wacom()->SetRYBMode(FRYBMode);
+    }
+}
+
+// ---- the brush-pen page ----------------------------------------------------------------------------
+
+void TFrColors::WireBrushPenPage()
+{
+    TBrushPenPage& page = *FBrushPenPage;
+    TmbColorPalette& pans = *page.mbColorPalette_wacom();
+    pans.OnPress = [this](const TPickPress& p) { SourcePressed(TSource::BrushPenPalette, p); };
+    pans.OnHeldMove = [this](const TPickPress& p) { SourceHeld(p); };
+    pans.OnRelease = [this] { SourceReleased(); };
+    pans.OnHover = [this] { FHost->ResetIdle(); };
+    auto say = [](const std::string& line) {
+        if (TConsole* c = Console()) c->DebugMsg(line);
+    };
+    // Held, the inkstone wets and the towel dries the brush by a level at least.
+    QObject::connect(page.Image32Inkstone(), &QToolButton::pressed, this, [this, say] {
+        if (TVeryEasyWetness* ink = FHost->VeryEasyWetness()) FLastEasyLevel = int(std::lround(ink->VeryEasyWetness));
+        FInkstoneDown = true;
+        say("Image32InkstoneMouseDown");
+    });
+    QObject::connect(page.Image32Inkstone(), &QToolButton::released, this, [this] { BrushPenWetnessToolReleased(true); });
+    QObject::connect(page.Image32_TowelVE(), &QToolButton::pressed, this, [this] {
+        if (TVeryEasyWetness* ink = FHost->VeryEasyWetness()) FLastEasyLevel = int(std::lround(ink->VeryEasyWetness));
+        FTowelVEDown = true;
+    });
+    QObject::connect(page.Image32_TowelVE(), &QToolButton::released, this, [this] { BrushPenWetnessToolReleased(false); });
+    QObject::connect(page.SpeedButton_Eraser(), &QToolButton::clicked, this, [this, say](bool down) {
+        say("SpeedButton_EraserClick()");
+        FModel.SetChecked(sSpeedButton_Eraser, down);
+    });
+    page.SpeedButton_Eraser()->setChecked(FModel.Checked(sSpeedButton_Eraser));
+}
+
+void TFrColors::BrushPenWetnessToolReleased(bool inkstone)
+{
+    bool& down = inkstone ? FInkstoneDown : FTowelVEDown;
+    if (!std::exchange(down, false)) return;
+    TVeryEasyWetness* ink = FHost->VeryEasyWetness();
+    if (!ink) return;
+    const float now = ink->VeryEasyWetness;
+    SetVeryEasyLevel(inkstone ? std::max(float(FLastEasyLevel + 1), now) : std::max(std::min(float(FLastEasyLevel - 1), now), 1.0f));
+    char line[64];
+    std::snprintf(line, sizeof line, "%s VEWetness %.1f", inkstone ? "Image32InkstoneMouseUp" : "Image32_TowelVEMouseUp",
+                  double(ink->VeryEasyWetness));
+    if (TConsole* c = Console()) c->DebugMsg(line);
+}
+
+void TFrColors::SetVeryEasyLevel(float level)
+{
+    TVeryEasyWetness* ink = FHost->VeryEasyWetness();
+    if (!ink) return;
+    // The brush first: the settings window's slider may already show this level while the ink
+    // ran down since, and a value it already holds would not reach the brush again.
+    ink->SetVeryEasyWetness(level);
+    FModel.SetValue(sFrameSlider_VeryEasyWetness, ink->VeryEasyWetness);
+    DisplayWetnessInSimpleUI(ink->ValueBeforeConsumption, ink->EasyLevelConsumed);
+}
+
+void TFrColors::ApplyInkConsumption()
+{
+    TVeryEasyWetness* ink = FHost->VeryEasyWetness();
+    if (!ink) return;
+    ink->UseConsumption = FWacomSimplePaintingMode ? FModel.Checked(sscGPToggleSwitch_BrushPen_ConsumingInk)
+                                                   : FModel.Checked(sCheckBox_Consumption);
+}
+
+void TFrColors::MirrorToBrushPenPage()
+{
+    if (!FWacomSimplePaintingMode) return;
+    TmbColorPalette& pans = *FBrushPenPage->mbColorPalette_wacom();
+    pans.Colors = FPalette->Colors;
+    pans.Names = FPalette->Names;
+    pans.SetSelectedCell(-1);
+    pans.Changed();
+    FBrushPenPage->GradientEditor_Wacom()->SetGradient(FLoading.Base().Stops());
+    FBrushPenPage->GradientEditor_Wacom()->SetRYBMode(FRYBMode);
+}
+
+void TFrColors::SetWacomSimplePaintingMode(bool on)
+{
+    FWacomSimplePaintingMode = on;
+    FColorProfileManager->setVisible(!on);
+    FScroll->setVisible(!on);
+    FBrushPenPage->setVisible(on);
+    MirrorToBrushPenPage();
+    // The brush goes on as wet as it is, in very-easy levels: the level is the wetness's own
+    // (an easy level kept from before may no longer be the brush's).
+    const TMasterWetness& wetness = FLoading.MasterWetness();
+    SetVeryEasyLevel(float(wetness.GetEasyLevelFromWetness(wetness.Value)));
+    ApplyInkConsumption();
+}
+
+void TFrColors::DisplayWetnessInSimpleUI(float reloadWetness, float wetness)
+{
+    if (!std::isfinite(reloadWetness) || !std::isfinite(wetness)) return;
+    FBrushPenPage->scProgressBar_BrushPenUI_Wetness()->SetValue(int(std::lround(wetness)));
+    FBrushPenPage->scProgressBar_BrushPenUI_Wetness()->SetThreshold(int(std::lround(reloadWetness)));
+    FBrushPenPage->scGPLabel_BrushPen_Wetness()->setText(QString::asprintf("%.0f", double(wetness)));
 }
 
 // ---- adjustments ---------------------------------------------------------------------------------

@@ -33,6 +33,7 @@ class QToolButton;
 
 namespace quillora {
 
+class TBrushPenPage;
 class TFrameProfileManager;
 class TFormColorLoadingUI;
 class TFrameImageSlider;
@@ -124,6 +125,18 @@ public:
     void ChooseColor(TColor color);
     void AssignColorToUI(const TVector4f& c);
     TColor FirstColorSwatch() const;
+
+    // ---- the brush-pen page: while on, the panel shows only the simplified page for painting
+    // with the brush pen (its loading, large pans, the very-easy wetness bar with the inkstone and
+    // the towel, ink consumption and the eraser). Switching it sets the brush's very-easy wetness
+    // to the brush's easy wetness level and hands ink consumption to the page's "Consume" switch
+    // while the page shows (to the panel's own switch otherwise).
+    bool WacomSimplePaintingMode() const { return FWacomSimplePaintingMode; }
+    void SetWacomSimplePaintingMode(bool on);
+    // The page's wetness bar at round(wetness), its mark at round(reloadWetness) (the level the
+    // brush was loaded at), and the number at the wetness.
+    void DisplayWetnessInSimpleUI(float reloadWetness, float wetness);
+    TBrushPenPage* scGPPanel_WacomUI() const { return FBrushPenPage; }
 
     // ---- pans
     void AddPanSetItem(TVector4f newColor);
@@ -217,7 +230,7 @@ private:
     // switch goes back when it cannot.
     void SwitchRGBAMode(bool on);
     bool FFollowingAlphaMode = false;
-    enum class TSource { Hexagon, Ring, Palette, SliderPalette };
+    enum class TSource { Hexagon, Ring, Palette, SliderPalette, BrushPenPalette };
     void BuildUI();
     void WireModel();
     void ModelChanged(TSettingId id, double value);
@@ -236,6 +249,13 @@ private:
     void RefreshPresetLists();
     void AfterAdjustment(int type, float rounded);
     void ShowPressureNoticeOnce();
+    void WireBrushPenPage();
+    // The inkstone or the towel let go: the very-easy wetness moves at least one level from
+    // where it was at the press.
+    void BrushPenWetnessToolReleased(bool inkstone);
+    void SetVeryEasyLevel(float level);
+    void ApplyInkConsumption();
+    void MirrorToBrushPenPage();
 
     TSettingsModel& FModel;
     TBrushLoading& FLoading;
@@ -260,6 +280,7 @@ private:
     TFormColorLoadingUI* FLoadingWindow = nullptr;
     QLabel* FColorPreview = nullptr;
     QLabel* FLabelWetness = nullptr;
+    TBrushPenPage* FBrushPenPage = nullptr;
     QTabWidget* FPages = nullptr;
     THexaColorPicker* FHexa = nullptr;
     THSLRingPicker* FRing = nullptr;
@@ -292,6 +313,9 @@ private:
     bool FUserAdjustingLoading = false;
     bool FTowelDown = false, FWaterDown = false;
     float FLastMasterMoisture = 0;
+    bool FWacomSimplePaintingMode = false;
+    bool FInkstoneDown = false, FTowelVEDown = false;
+    int FLastEasyLevel = 1;  // the very-easy wetness at the press of the inkstone or towel
     double FDragSensitivity = 1;
     // A drag up or down on the wetness number wets or dries the brush.
     TUIDragger FWetnessDragger;
