@@ -61,6 +61,8 @@ public:
     bool HasToolWindow(std::string_view) const override { return false; }
     bool ToolWindowShown(std::string_view) const override { return false; }
     void ShowToolWindow(std::string_view, bool) override {}
+    bool WMPointerMode() const override { return false; }
+    void SetWMPointerMode(bool) override {}
 
 private:
     TFormMain& FForm;

@@ -59,7 +59,6 @@ protected:
     using TWait = int (*)(int);
 
     TBrushPenManager& Pen() { return Window().InputManager().BrushPen; }
-    TFormSettings* SettingsWindow() { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); }
     QCheckBox* Switch() { return SettingsWindow()->findChild<QCheckBox*>("scGPToggleSwitch_BrushPen_Enabled"); }
 
     // Shows the settings window (F2) and clicks the "Brush Pen" switch as the painter does;

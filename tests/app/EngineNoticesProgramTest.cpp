@@ -33,7 +33,6 @@ namespace {
 
 class EngineNotices : public TProgramFixture {
 protected:
-    TFormSettings* SettingsWindow() { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); }
     void TearDown() override
     {
         if (Program) Program->Console().OnAfterDisplay = nullptr;

@@ -16,7 +16,6 @@ namespace {
 
 class FileNotices : public TProgramFixture {
 protected:
-    TFormSettings* SettingsWindow() { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); }
     // Runs act; for each console line written meanwhile, look(line) is called.
     template <class TAct, class TLook>
     void WatchingTheConsole(TAct act, TLook look)

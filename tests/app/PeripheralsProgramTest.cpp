@@ -85,7 +85,6 @@ protected:
         if (FWriteEnd >= 0) ::close(FWriteEnd);
         TProgramFixture::TearDown();
     }
-    TFormSettings* SettingsWindow() { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); }
     TPenIDSection* Section() { return SettingsWindow()->findChild<TPenIDSection*>("PenIDSection"); }
     TPenIDSwitcher& Switcher() { return Window().InputManager().PenIDSwitcher; }
 

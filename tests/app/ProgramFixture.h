@@ -20,8 +20,11 @@
 #include "mainwindow/FormMain.h"
 #include "mainwindow/FormMainCommands.h"
 #include "platform/ui/SingleInstance.h"
+#include "settings/DialogSystemSettings.h"
+#include "settings/FormSettings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QProcess>
 #include <QMenu>
@@ -201,6 +204,35 @@ protected:
     {
         Window().Canvas()->setFocus();
         QTest::keyClick(Window().Canvas(), key, modifiers);
+    }
+
+    // The settings window (F2), made by the program.
+    TFormSettings* SettingsWindow() { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); }
+
+    // Opens the system settings dialog as the painter does (F2, then "More options") and runs
+    // inside while it is shown; then "OK" closes it.
+    void WithSystemSettingsDialog(const std::function<void(TDialogSystemSettings&)>& inside)
+    {
+        bool shown = false;
+        Reply = [&](const TModalQuestion& q) -> QString {
+            if (q.Caption != "System Settings") return q.Buttons.contains("OK") ? QString("OK") : QString();
+            if (!shown) {
+                shown = true;
+                auto* d = dynamic_cast<TDialogSystemSettings*>(QApplication::activeModalWidget());
+                EXPECT_NE(d, nullptr);
+                if (d) inside(*d);
+            }
+            return QStringLiteral("OK");
+        };
+        TFormSettings* settings = SettingsWindow();
+        ASSERT_NE(settings, nullptr);
+        if (!settings->isVisible()) PressKey(Qt::Key_F2);
+        ASSERT_TRUE(WaitUntil([&] { return settings->isVisible(); }, 5000)) << "F2 did not show the settings window";
+        auto* more = settings->findChild<QToolButton*>("Button_More_Options");
+        ASSERT_NE(more, nullptr);
+        more->click();
+        Reply = nullptr;
+        EXPECT_TRUE(shown) << "\"More options\" showed no dialog";
     }
 
     // A stroke of the mouse across the paper, through the window's frame loop.

@@ -30,7 +30,6 @@ namespace {
 
 class QuickStrokeProgram : public TProgramFixture {
 protected:
-    TFormSettings* SettingsWindow() { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); }
     TQuickStrokeMode& Quick() { return Window().HUD().Scene().QuickStrokeMode; }
     TCanvasScene& Scene() { return *Window().CanvasScene(); }
 
@@ -38,32 +37,15 @@ protected:
     // clicking those that are not as wanted, and closes the dialog with "OK".
     void SetBoxes(const std::vector<std::pair<const char*, bool>>& boxes)
     {
-        bool shown = false;
-        Reply = [&](const TModalQuestion& q) -> QString {
-            if (q.Caption != "System Settings") return q.Buttons.contains("OK") ? QString("OK") : QString();
-            if (!shown) {
-                shown = true;
-                auto* d = dynamic_cast<TDialogSystemSettings*>(QApplication::activeModalWidget());
-                EXPECT_NE(d, nullptr);
-                for (const auto& [name, on] : boxes) {
-                    auto* box = d ? qobject_cast<QCheckBox*>(d->Control(name)) : nullptr;
-                    EXPECT_NE(box, nullptr) << name;
-                    if (!box) continue;
-                    if (box->isChecked() != on) box->click();
-                    EXPECT_EQ(box->isChecked(), on) << name;
-                }
+        WithSystemSettingsDialog([&](TDialogSystemSettings& d) {
+            for (const auto& [name, on] : boxes) {
+                auto* box = qobject_cast<QCheckBox*>(d.Control(name));
+                EXPECT_NE(box, nullptr) << name;
+                if (!box) continue;
+                if (box->isChecked() != on) box->click();
+                EXPECT_EQ(box->isChecked(), on) << name;
             }
-            return QStringLiteral("OK");
-        };
-        TFormSettings* settings = SettingsWindow();
-        ASSERT_NE(settings, nullptr);
-        if (!settings->isVisible()) PressKey(Qt::Key_F2);
-        ASSERT_TRUE(WaitUntil([&] { return settings->isVisible(); }, 5000)) << "F2 did not show the settings window";
-        auto* more = settings->findChild<QToolButton*>("Button_More_Options");
-        ASSERT_NE(more, nullptr);
-        more->click();
-        Reply = nullptr;
-        EXPECT_TRUE(shown) << "\"More options\" showed no dialog";
+        });
     }
 
     QImage Grab() { return Window().Canvas()->grabFramebuffer().convertToFormat(QImage::Format_RGB32); }

@@ -69,34 +69,7 @@ namespace fs = std::filesystem;
 class SystemSettingsProgram : public TProgramFixture {
 protected:
     TDialogSystemSettings* Dialog() { return dynamic_cast<TDialogSystemSettings*>(Window().findChild<QDialog*>("DialogSystemSettings")); }
-    TFormSettings* SettingsWindow() { return dynamic_cast<TFormSettings*>(Commands().Hooks.Settings); }
     std::string Config() { return GlobalPaths().INIFileCustomPath; }
-
-    // Opens the dialog as the painter does (F2, then "More options") and runs inside while it
-    // is shown; then "OK" closes it.
-    void WithDialog(const std::function<void(TDialogSystemSettings&)>& inside)
-    {
-        bool shown = false;
-        Reply = [&](const TModalQuestion& q) -> QString {
-            if (q.Caption != "System Settings") return q.Buttons.contains("OK") ? QString("OK") : QString();
-            if (!shown) {
-                shown = true;
-                auto* d = dynamic_cast<TDialogSystemSettings*>(QApplication::activeModalWidget());
-                EXPECT_NE(d, nullptr);
-                if (d) inside(*d);
-            }
-            return QStringLiteral("OK");
-        };
-        TFormSettings* settings = SettingsWindow();
-        ASSERT_NE(settings, nullptr);
-        if (!settings->isVisible()) PressKey(Qt::Key_F2);
-        ASSERT_TRUE(WaitUntil([&] { return settings->isVisible(); }, 5000)) << "F2 did not show the settings window";
-        auto* more = settings->findChild<QToolButton*>("Button_More_Options");
-        ASSERT_NE(more, nullptr);
-        more->click();
-        Reply = nullptr;
-        EXPECT_TRUE(shown) << "\"More options\" showed no dialog";
-    }
 
     static void Choose(TDialogSystemSettings& d, const char* combo, int index)
     {
@@ -233,7 +206,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
          [&] { return Window().Pointer().MultiMouseEnabled && Dialog()->MultiMouseEnabled(); },
          [&] { return !Window().Pointer().MultiMouseEnabled && !Dialog()->MultiMouseEnabled(); }},
     };
-    ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) {
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([&](TDialogSystemSettings& d) {
         // The suite's tests share one process, and its dialog: the copy box as the factory has it.
         Check(d, "CheckBox_IncludePNGForCopyToClipboard", true);
         for (const TCase& c : cases) {
@@ -296,7 +269,7 @@ TEST_F(SystemSettingsProgram, ControlsActKeepTheirValuesAndComeBackAtTheNextStar
     EXPECT_FALSE(Window().Pointer().PressureForPenState());
     EXPECT_FALSE(Commands().IO()->SaveBackupPaintMap);
     EXPECT_TRUE(Window().Pointer().MultiMouseEnabled);
-    ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) {
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([&](TDialogSystemSettings& d) {
         Click(d, "CheckBox_Allow_MultipleInstance");
         // The suite's tests share one home: the left button paints again for them, and the pen,
         // the logo and saving are as they come.
@@ -329,7 +302,7 @@ TEST_F(SystemSettingsProgram, EditsRefuseWhatCannotWork)
     const fs::path loop = fs::path(Config()) / "loop";
     fs::create_directory_symlink(".", loop);
 
-    ASSERT_NO_FATAL_FAILURE(WithDialog([&](TDialogSystemSettings& d) {
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([&](TDialogSystemSettings& d) {
         // The pen-ID ranges: each edit falls back to its own default.
         Click(d, "CheckBox_PenID_Profiles_Enabled");
         for (const QString& text : {QString(""), QString("abc"), QString("0"), QString("99999999999")}) {
@@ -396,7 +369,7 @@ TEST_F(SystemSettingsProgram, SaveCopyHintsAndMouseButtonsFollowTheirControls)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     // The suite's tests share one home: the factory choices first, and a folder of this test's own.
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) {
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) {
         Choose(d, "ComboBox_SaveButton_OptionNew", 0);
         Check(d, "CheckBox_IncludePNGForCopyToClipboard", true);
     }));
@@ -426,12 +399,12 @@ TEST_F(SystemSettingsProgram, SaveCopyHintsAndMouseButtonsFollowTheirControls)
     ASSERT_TRUE(fs::is_regular_file(file));
     save();
     EXPECT_EQ(asked, 2) << "Save did not ask for the name";
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 1); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 1); }));
     save();
     save();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(saved().size(), 3u) << "auto numbering wrote no new files";
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 2); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 2); }));
     const std::vector<std::string> before = saved();
     save();
     EXPECT_EQ(asked, 2);
@@ -450,13 +423,13 @@ TEST_F(SystemSettingsProgram, SaveCopyHintsAndMouseButtonsFollowTheirControls)
     };
     QStringList formats = copyFormats();
     EXPECT_TRUE(formats.contains("image/png")) << formats.join(",").toStdString();
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_IncludePNGForCopyToClipboard"); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_IncludePNGForCopyToClipboard"); }));
     formats = copyFormats();
     EXPECT_TRUE(formats.contains("application/x-qt-image")) << formats.join(",").toStdString();
     EXPECT_FALSE(formats.contains("image/png")) << formats.join(",").toStdString();
 
     // The controls' balloon hints: shown, then not once the box is cleared.
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) {
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) {
         QWidget* hinted = d.Control("CheckBox_PowerSaving");
         ASSERT_FALSE(hinted->toolTip().isEmpty());
         d.Tabs()->setCurrentWidget(d.Tabs()->widget(5));
@@ -478,7 +451,7 @@ TEST_F(SystemSettingsProgram, SaveCopyHintsAndMouseButtonsFollowTheirControls)
 
     // Mouse buttons swapped system-wide: the canvas reads them back, so the physical right
     // button paints.
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Mouse_Button_Flipped"); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Mouse_Button_Flipped"); }));
     TGLSceneViewer* canvas = Window().Canvas();
     const QPointF a = Window().GetCursorPosFromScenePos({-1.0f, 0.0f}), b = Window().GetCursorPosFromScenePos({1.0f, 0.0f});
     QTest::mousePress(canvas, Qt::RightButton, {}, a.toPoint());
@@ -492,7 +465,7 @@ TEST_F(SystemSettingsProgram, SaveCopyHintsAndMouseButtonsFollowTheirControls)
     QTest::mouseRelease(canvas, Qt::RightButton, {}, b.toPoint());
     EXPECT_TRUE(WaitUntil([&] { return !Window().Stroking(); }, 10000));
     // The suite's tests share one home: the buttons go back as they came.
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Mouse_Button_Flipped"); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Mouse_Button_Flipped"); }));
 }
 
 // "Restore last opened files" opens the painting and the stroke recording worked with last. One
@@ -501,7 +474,7 @@ TEST_F(SystemSettingsProgram, RestoreLastOpenedFilesOpensTheNewestPaintingAtTheN
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     // The suite's tests share one home: the factory choice first.
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Restore_Last_Files", false); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Restore_Last_Files", false); }));
     const fs::path older = fs::path(Home()) / "older painting.qaw", file = fs::path(Home()) / "last painting.qaw";
     const fs::path strokes = fs::path(Home()) / "last strokes.qst";
     fs::copy_file(fs::path(QUILLORA_TEST_SOURCE_DIR) / "fuzz/corpus/stroke_file/commands.qst", strokes,
@@ -517,7 +490,7 @@ TEST_F(SystemSettingsProgram, RestoreLastOpenedFilesOpensTheNewestPaintingAtTheN
     ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     EXPECT_TRUE(Window().Session()->ArtworkFile().FilenameWithFullPath.empty());
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Restore_Last_Files", true); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Restore_Last_Files", true); }));
     LastUsed().LastStrokeFile = strokes.string();  // as a save from the recorder leaves it
     ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
     // On: the painting saved last is open again, and the recorder shows the last recording.
@@ -542,7 +515,7 @@ TEST_F(SystemSettingsProgram, RestoreLastOpenedFilesOpensTheNewestPaintingAtTheN
     EXPECT_TRUE(LastUsed().LastStrokeFile.empty()) << LastUsed().LastStrokeFile;
     EXPECT_TRUE(!RecorderForm() || !RecorderForm()->isVisible());
     // The suite's tests share one home: the next start begins with a new painting again.
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Restore_Last_Files", false); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Restore_Last_Files", false); }));
     ASSERT_NO_FATAL_FAILURE(QuitFromTheFileMenu());
 }
 
@@ -635,9 +608,9 @@ TEST_F(SystemSettingsProgram, LazyModeAndScreenSnappingChangeWhatThePenAndToolWi
     QCursor::setPos(pointer);
     ASSERT_TRUE(WaitUntil([&] { return QCursor::pos() == pointer; }, 5000)) << "the pointer did not move";
     EXPECT_EQ(touchAt(a), a) << "the pen does not drive the brush";
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_LNP_Compatibile"); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_LNP_Compatibile"); }));
     EXPECT_EQ(touchAt(a), b) << "with the box on, the brush did not follow the pointer";
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_LNP_Compatibile"); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_LNP_Compatibile"); }));
     EXPECT_EQ(touchAt(a), a) << "with the box off, the brush did not follow the pen";
 
     // The brush window floating, let go 3 px from the screen's left edge, away from the main
@@ -656,9 +629,9 @@ TEST_F(SystemSettingsProgram, LazyModeAndScreenSnappingChangeWhatThePenAndToolWi
         return brushWindow->frameGeometry().x() - screen.x();
     };
     EXPECT_EQ(letGoNearTheLeftEdge(), 0) << "snapping is on at first";
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SnapToScreen"); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SnapToScreen"); }));
     EXPECT_EQ(letGoNearTheLeftEdge(), 3) << "the box off, the window still snapped";
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SnapToScreen"); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SnapToScreen"); }));
     EXPECT_EQ(letGoNearTheLeftEdge(), 0) << "the box on again, the window did not snap";
     brushWindow->MagnetTarget = magnet;
 }
@@ -696,10 +669,10 @@ TEST_F(SystemSettingsProgram, PenPressureLogoAndWetPaintBackupFollowTheirBoxes)
     EXPECT_FALSE(hoverWith(0.0));
     EXPECT_TRUE(hoverWith(0.3)) << "a pressure alone did not put the pen down";
     EXPECT_FALSE(hoverWith(0.0)) << "the pressure gone did not lift the pen";
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SkipPressureForPenState"); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SkipPressureForPenState"); }));
     EXPECT_FALSE(hoverWith(0.3)) << "with the fix on, a pressure alone put the pen down";
     EXPECT_FALSE(hoverWith(0.0));
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SkipPressureForPenState"); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SkipPressureForPenState"); }));
 
     // The logo: where the window places it (away from the icons on the left), drawn there, and
     // nothing there without it.
@@ -721,14 +694,14 @@ TEST_F(SystemSettingsProgram, PenPressureLogoAndWetPaintBackupFollowTheirBoxes)
         return n;
     };
     const QImage with = logoArea();
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Show_Brand"); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Show_Brand"); }));
     const QImage without = logoArea();
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Show_Brand"); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_Show_Brand"); }));
     EXPECT_GT(changed(with, without), 200) << "no logo drawn, or still drawn with its box off";
     EXPECT_LT(changed(with, logoArea()), 20) << "the logo did not come back";
 
     // The wet-paint backup in the saved painting (a new file each time: Save asks for the name).
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 0); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Choose(d, "ComboBox_SaveButton_OptionNew", 0); }));
     int saves = 0;
     fs::path file;
     Commands().ChooseSaveFileName = [&](const std::string&, const std::string&) {
@@ -747,9 +720,9 @@ TEST_F(SystemSettingsProgram, PenPressureLogoAndWetPaintBackupFollowTheirBoxes)
         return names;
     };
     EXPECT_FALSE(savedWetMaps().empty()) << "the painting was saved without its wet paint";
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SaveBackupPaintMap"); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SaveBackupPaintMap"); }));
     EXPECT_EQ(savedWetMaps(), std::vector<std::string>{}) << "the backup box off, the wet paint was still saved";
-    ASSERT_NO_FATAL_FAILURE(WithDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SaveBackupPaintMap"); }));
+    ASSERT_NO_FATAL_FAILURE(WithSystemSettingsDialog([](TDialogSystemSettings& d) { Click(d, "CheckBox_SaveBackupPaintMap"); }));
     EXPECT_FALSE(savedWetMaps().empty());
     Commands().ChooseSaveFileName = nullptr;
 }
@@ -864,10 +837,10 @@ TEST_F(SystemSettingsProgram, AnAutoSaveFolderThatCannotBeMadeGivesWayToTheDefau
     const std::string wanted = blocker + "/AutoSave";
     const std::string fallback = TAutoSaver::GetDefaultAutoSaveFolder();
     TAutoSaver& saver = Commands().AutoSaver();
-    WithDialog([&](TDialogSystemSettings& d) { Type(d, "JvDirectoryEdit_AutoSaveFolder", QString::fromStdString(wanted)); });
+    WithSystemSettingsDialog([&](TDialogSystemSettings& d) { Type(d, "JvDirectoryEdit_AutoSaveFolder", QString::fromStdString(wanted)); });
     ASSERT_EQ(saver.AutoSaveFolder, wanted);
     const TFinally chosenBack{[&] {
-        WithDialog([&](TDialogSystemSettings& d) { Type(d, "JvDirectoryEdit_AutoSaveFolder", QString::fromStdString(fallback)); });
+        WithSystemSettingsDialog([&](TDialogSystemSettings& d) { Type(d, "JvDirectoryEdit_AutoSaveFolder", QString::fromStdString(fallback)); });
         fs::remove(blocker);
     }};
     MouseStroke();
@@ -878,7 +851,7 @@ TEST_F(SystemSettingsProgram, AnAutoSaveFolderThatCannotBeMadeGivesWayToTheDefau
     auto* edit = qobject_cast<QLineEdit*>(Dialog()->Control("JvDirectoryEdit_AutoSaveFolder"));
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text().toStdString(), fallback) << "the dialog does not show the folder the save went to";
-    WithDialog([](TDialogSystemSettings& d) {
+    WithSystemSettingsDialog([](TDialogSystemSettings& d) {
         for (int i = 0; i < d.Tabs()->count(); ++i)
             if (d.Tabs()->widget(i)->isAncestorOf(d.Control("JvDirectoryEdit_AutoSaveFolder"))) d.Tabs()->setCurrentIndex(i);
         GrabToPng(d, "program-auto-save-folder-fallback");
@@ -898,7 +871,7 @@ TEST_F(SystemSettingsProgram, AnAutoSaveShowsItsProgressInAWindowOrLowKeyOnTheHi
     TScreenHint& hint = Window().Aids().ScreenHint();
     for (const bool lowKey : {false, true}) {
         SCOPED_TRACE(lowKey ? "low key" : "window");
-        WithDialog([&](TDialogSystemSettings& d) { Check(d, "CheckBox_AutoSaveLowKey", lowKey); });
+        WithSystemSettingsDialog([&](TDialogSystemSettings& d) { Check(d, "CheckBox_AutoSaveLowKey", lowKey); });
         Window().activateWindow();
         ASSERT_TRUE(WaitUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 5000))
             << "the program is not in front";
@@ -932,7 +905,7 @@ TEST_F(SystemSettingsProgram, AnAutoSaveShowsItsProgressInAWindowOrLowKeyOnTheHi
         }
         EXPECT_FALSE(hint.Visible() && QString::fromStdString(hint.Text()).startsWith("Auto save")) << "the hint line stayed";
     }
-    WithDialog([&](TDialogSystemSettings& d) { Check(d, "CheckBox_AutoSaveLowKey", false); });
+    WithSystemSettingsDialog([&](TDialogSystemSettings& d) { Check(d, "CheckBox_AutoSaveLowKey", false); });
 }
 
 } // namespace
@@ -955,7 +928,7 @@ TEST_F(SystemSettingsProgram, TheAntialiasedDisplaySnapsDownOnceThePainterRests)
     ASSERT_NE(slider, nullptr);
     TExtraImage& underlay = w.Session()->Support().Underlay;
     const TAADisplaySnapDown& snap = w.HUD().Scene().AADisplaySnapDown;
-    WithDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Antialiased_Display", true); });
+    WithSystemSettingsDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Antialiased_Display", true); });
 
     struct TPhase {
         const char* Name;
@@ -1001,7 +974,7 @@ TEST_F(SystemSettingsProgram, TheAntialiasedDisplaySnapsDownOnceThePainterRests)
         GrabToPng(w, std::string("aa-display-snapped-") + (p.Picture ? "picture" : "empty"));
     }
     // The next start of this suite's program begins as the factory's.
-    WithDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Antialiased_Display", false); });
+    WithSystemSettingsDialog([](TDialogSystemSettings& d) { Check(d, "CheckBox_Antialiased_Display", false); });
 }
 
 } // namespace
