@@ -165,7 +165,7 @@ TEST_F(StartupBinary, DebugTracesTheStartUpStepsWithTheirTimes)
                                                "main window's first initialisation",
                                                "main window initialised", "main window ready to show", "painting made",
                                                "colour and brush windows made", "settings window made",
-                                               "layers, paper operations, navigator, effects and oil paint windows made",
+                                               "layers, paper operations and navigator windows made, effect presets opened",
                                                "paper material window made, panels joined to the settings window",
                                                "stored settings handed on", "tool panels made", "first picture drawn",
                                                "first frame painted"};
