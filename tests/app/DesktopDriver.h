@@ -42,6 +42,21 @@ inline TDesktopWindow FindMainWindow(pid_t pid, std::chrono::seconds bound)
     return w;
 }
 
+// The first visible window whose caption matches pattern, retried within bound: a window that
+// closes while xdotool lists the screen (the no-stylus notice, the welcome window) fails a single
+// search as a whole.
+inline std::string FindWindowByCaption(const std::string& pattern, std::chrono::seconds bound)
+{
+    using namespace std::chrono_literals;
+    std::string id;
+    for (const auto until = std::chrono::steady_clock::now() + bound; id.empty() && std::chrono::steady_clock::now() < until;) {
+        std::istringstream ids(Shell("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null"));
+        ids >> id;
+        if (id.empty()) std::this_thread::sleep_for(200ms);
+    }
+    return id;
+}
+
 // A start on a screen without a tablet tells the painter "No stylus detected" once its start-up
 // is done, at every start until "Don't show again" is ticked: its "OK" is the first answer of a
 // run's answer list after the first start's language. While it shows the window takes no key or

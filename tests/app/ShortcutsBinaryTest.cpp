@@ -83,7 +83,7 @@ protected:
         Program = Start();
         ASSERT_TRUE(Program->WaitForLine("Painting ready", nullptr, HangBound));
         ASSERT_TRUE(test::WaitForNoStylusNotice(*Program, nullptr, HangBound));
-        const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
+        const std::string id = test::FindWindowByCaption(" - Quillora$", HangBound);
         ASSERT_FALSE(id.empty());
         CloseWelcome(id);
         int x = 0, y = 0, w = 0, h = 0;

@@ -218,7 +218,7 @@ TEST_F(StartupBinary, TheWindowPaintsAndClosesFromItsCaptionButton)
     // screen (its window may map after the notice was answered) the painter closes it.
     Shell("timeout 120 xdotool search --sync --onlyvisible --pid " + std::to_string(p->Pid()) + " --name 'Welcome' >/dev/null 2>&1");
     test::CloseWelcome(p->Pid());
-    const std::string id = Shell("xdotool search --sync --onlyvisible --name ' - Quillora$' | head -1");
+    const std::string id = test::FindWindowByCaption(" - Quillora$", HangBound);
     ASSERT_FALSE(id.empty());
     const std::regex caption(R"(^New Artwork \((\d+) x (\d+)\) Zoom \d+\.\dx - (\d+ FPS|Idling) - Quillora$)");
     std::string name;
