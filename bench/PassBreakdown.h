@@ -2,12 +2,15 @@
 // Where a simulation step goes, pass by pass: the GPU is drained after every pass, so each pass's
 // time is what it costs alone (the copies that prepare its write maps included); the texels each
 // pass drew come from the pass trace. Only for the benchmarks: draining the GPU after every pass
-// makes the whole step a little slower than it runs in the program.
+// makes the whole step a little slower than it runs in the program. Under callgrind each pass's
+// instructions go to a dump of their own, named after the pass (the machine's load cannot touch
+// them): run with --collect-atstart=no and the software renderer on one thread (LP_NUM_THREADS=0).
 
 #include "engine/sim/ModPaintSim.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <valgrind/callgrind.h>
 
 #include <time.h>
 
@@ -53,8 +56,12 @@ public:
         const clock::time_point start = last;
         double lastCpu = ProcessCpuMs();
         const double startCpu = lastCpu;
+        CALLGRIND_ZERO_STATS;
+        CALLGRIND_START_INSTRUMENTATION;
+        CALLGRIND_TOGGLE_COLLECT;
         sim.OnPassDrawn = [&](TGLFBORenderer& fbo) {
             glFinish();
+            CALLGRIND_DUMP_STATS_AT(fbo.Name().c_str());
             const clock::time_point now = clock::now();
             const double cpu = ProcessCpuMs();
             TCost& cost = FPasses[fbo.Name()];
@@ -66,6 +73,8 @@ public:
         sim.SetPassTrace(&trace);
         step();
         glFinish();
+        CALLGRIND_DUMP_STATS_AT("(rest)");
+        CALLGRIND_TOGGLE_COLLECT;
         const clock::time_point end = clock::now();
         const double endCpu = ProcessCpuMs();
         sim.SetPassTrace(nullptr);

@@ -151,10 +151,12 @@ void BM_PhysicsPass(benchmark::State& state)
     TGLFBORenderer* fbo[] = {&sim.FBOWetMaskUpdate, &sim.FBOAdvectPass1, &sim.FBOAdvectPass2, &sim.FBOLBMUpdate};
     TGLFBORenderer& r = *fbo[state.range(0)];
     sim.Stepper().LimitToActiveRegion = false;
+    bench::TCpuPerIteration cpu;
     for (auto _ : state) {
         sim.Render(r);
         glFinish();
     }
+    cpu.Report(state);
     sim.Stepper().LimitToActiveRegion = true;
     state.SetLabel(r.Name());
 }
@@ -177,6 +179,7 @@ void BM_PhysicsStepPasses(benchmark::State& state)
     sim.Stepper().LimitToActiveRegion = true;
 }
 BENCHMARK(BM_PhysicsStepPasses)
+    ->Args({256, 256, 1})  // small enough to count instructions under callgrind
     ->Args({768, 512, 1})
     ->Args({768, 512, 0})
     ->Args({1920, 1080, 1})

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace quillora {
 namespace {
@@ -495,6 +496,33 @@ const TExtremeCase ExtremeCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Inputs, PhysicsExtremeGL, ::testing::ValuesIn(ExtremeCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Texels that met a fault (NaN or an infinity) are read as numbers again by every pass: a band
+// of them across a pigmented drop, in each map the step reads, leaves every map finite and
+// nothing negative after two whole-paper steps.
+TEST_F(PhysicsGL, FaultyTexelsAreReadAsNumbers)
+{
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(bad);
+        InitSim(PaperSide, PaperSide, 1, 1);
+        TPaperSim p{*Sim, *Model};
+        p.Drop(128, 128, 40.0f, 0.8f, {0.4f, 0.3f, 0.2f, 0.9f});
+        p.Steps(2);
+        auto spoil = [bad](TGLTexture& t) {
+            std::vector<float> v = test::ReadFloats(t);
+            for (std::size_t i = std::size_t(120) * std::size_t(t.Width()) * 4; i < std::size_t(136) * std::size_t(t.Width()) * 4; ++i)
+                v[i] = bad;
+            WriteTextureRect(t, {0, 0, t.Width(), t.Height()}, GL_FLOAT, std::as_bytes(std::span(v)));
+        };
+        for (const char* name : {"Dist0Map", "Dist1Map", "Dist2Map"}) spoil(Sim->LBMSet().Read(name));
+        spoil(Sim->WetMaskSet().Read("MaskMap"));
+        spoil(Sim->PaintMapSet().Read("PaintMap"));
+        Sim->Stepper().LimitToActiveRegion = false;
+        p.Steps(2);
+        EXPECT_TRUE(p.MapsSound());
+    }
+}
 
 // The same inputs give the same maps, bit for bit.
 TEST_F(PhysicsGL, RerunGivesBitIdenticalMaps)

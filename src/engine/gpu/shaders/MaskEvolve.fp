@@ -117,7 +117,7 @@ float FibreAngle(vec4 fibre, float inAngle, float steer)
 }
 
 // The direction water from neighbour Nb[i] comes in along (away from it), for the faces.
-const float InAngle[8] = float[8](3.1415927, 0.0, 4.712389, 1.5707963, 0.0, 0.0, 0.0, 0.0);
+const float InAngle[4] = float[4](3.1415927, 0.0, 4.712389, 1.5707963);
 const ivec2 Nb[8] = ivec2[8](ivec2(1, 0), ivec2(-1, 0), ivec2(0, 1), ivec2(0, -1), ivec2(1, 1), ivec2(-1, 1),
                              ivec2(-1, -1), ivec2(1, -1));
 
@@ -154,12 +154,14 @@ void main()
     // The water a pool that spread past the stroke needs at its edge to root hairs: out of reach
     // on the factory paper and sized ones, ever less the more absorbent the paper.
     float spreadFeed = PoolFeed / max(absorbency - 1.0, 1e-3);
-    for (int i = 0; i < 8; ++i) {
+    // The four faces push and feed hairs (a hair wicks only across a face); the diagonals, below,
+    // only push. Two loops, so that no diagonal works out a hair's line it cannot use.
+    for (int i = 0; i < 4; ++i) {
         ivec2 n = p + Nb[i];
         bool inside = all(greaterThanEqual(n, ivec2(0))) && all(lessThan(n, PSize()));
         vec4 nm = inside ? Finite(texelFetch(tMk, n, 0)) : vec4(0.0);
         float nWet = step(0.5, nm.x);
-        float reach = i < 2 ? 1.0 + 0.5 * grain : (i < 4 ? 1.0 - 0.5 * grain : 0.7071);
+        float reach = i < 2 ? 1.0 + 0.5 * grain : 1.0 - 0.5 * grain;
         float held = nWet * Held(WaterCell(n));
         push = max(push, held * reach);
         // A tendril starts from the pool's edge holding more than a capillary, and runs on along
@@ -174,11 +176,18 @@ void main()
         // started on ends (a single fibre is finer than the paper's ridges); the stroke's edge
         // feeds a new one on a ridge across any face, which then runs on that way.
         bool ahead = !fromTendril || TendrilStep(n, nm.x) == -Nb[i];
-        float feed = i < 4 && ahead && (fromTendril || strokeEdge) ? held * (fromTendril ? 1.0 : onFibre) : 0.0;
+        float feed = ahead && (fromTendril || strokeEdge) ? held * (fromTendril ? 1.0 : onFibre) : 0.0;
         float inAngle = fromTendril ? TendrilAngle(nm.x) : InAngle[i];
         if (feed > wick) { wick = feed; wickAngle = inAngle; wickRoot = !fromTendril; }
-        float edgeFeed = i < 4 && strokeEdge ? held * onFibre : 0.0;
+        float edgeFeed = strokeEdge ? held * onFibre : 0.0;
         if (edgeFeed > edgeWick) { edgeWick = edgeFeed; edgeAngle = inAngle; }
+    }
+    for (int i = 4; i < 8; ++i) {
+        ivec2 n = p + Nb[i];
+        bool inside = all(greaterThanEqual(n, ivec2(0))) && all(lessThan(n, PSize()));
+        vec4 nm = inside ? Finite(texelFetch(tMk, n, 0)) : vec4(0.0);
+        float held = step(0.5, nm.x) * Held(WaterCell(n));
+        push = max(push, held * 0.7071);
     }
     float wickNeed = WickWater * sizing;
     bool wasWet = m.x >= 0.5;
