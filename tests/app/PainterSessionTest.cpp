@@ -568,8 +568,8 @@ float SpineBend(const TBrushHead& head)
     return bend;
 }
 
-// The brush panel's stiffness control taken to its start ("Flexible") or end ("Rigid") with the
-// keyboard, as a painter takes it.
+// The brush panel's stiffness control moved with the keyboard, as a painter moves it: Home to
+// its start ("Flexible"), End to its end ("Rigid"), the arrows a notch at a time.
 void KeyStiffness(TFormMain& w, Qt::Key key)
 {
     auto* control = w.Tools().BrushPanel()->findChild<TFrameImageSlider*>("FrameImageSlider_Brush_Stiffness");
@@ -580,21 +580,29 @@ void KeyStiffness(TFormMain& w, Qt::Key key)
 // A stroke bends the brush; at its end the step after the lift springs a medium-stiff brush (the
 // stiffness control at "Medium", as the program starts) back straight, hanging with its lowest
 // point above the paper, within the frames that lift it. A flexible brush keeps the shape the
-// stroke left until the pointer rests.
+// stroke left until the pointer rests; taken back to "Medium" it springs back again.
 TEST_F(PainterSession, AMediumStiffBrushSpringsBackStraightAtTheStrokesEnd)
 {
     StartProgram();
     TFormMain& w = Window();
     TPaintingSession& s = *w.Session();
-    const TSettingsModel& m = s.Settings();
+    TSettingsModel& m = s.Settings();
+    // The brush's preset keeps its stiffness for the next start of this process's user: whatever
+    // happens here, the brush is left as the program starts it.
+    struct TMediumAgain {
+        TSettingsModel& M;
+        ~TMediumAgain() { M.SetValue(TSettingId::sFrameImageSlider_Brush_Stiffness, 0.5); }
+    } mediumAgain{m};
     struct TRow {
         const char* Name;
         Qt::Key Key;  // pressed on the stiffness control first; Qt::Key_unknown: as it starts
         double Stiffness;
         bool Straightens;
     };
-    const TRow rows[] = {{"Medium", Qt::Key_unknown, 0.5, true}, {"Flexible", Qt::Key_Home, 0.0, false}};
-    float z = -1.5f;
+    const TRow rows[] = {{"Medium", Qt::Key_unknown, 0.5, true},
+                         {"Flexible", Qt::Key_Home, 0.0, false},
+                         {"Medium-again", Qt::Key_Right, 0.5, true}};
+    float z = -1.8f;
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.Name);
         if (r.Key != Qt::Key_unknown) {
@@ -617,7 +625,7 @@ TEST_F(PainterSession, AMediumStiffBrushSpringsBackStraightAtTheStrokesEnd)
                 lifted.push_back({head.Straightened() && SpineBend(head) < 0.05f, SpineBend(head),
                                   head.LowestHeight() > head.GroundLevel.GetCollision()});
         });
-        z += 1.5f;
+        z += 1.2f;
         GrabToPng(w, std::string("session-brush-after-stroke-") + r.Name);
         EXPECT_GT(bentWhileStroking, 0.2f) << "the stroke did not bend the brush";
         ASSERT_FALSE(lifted.empty());

@@ -2132,6 +2132,7 @@ TEST_F(WholeProgram, AWetnessChangeShowsItsLevelBesideTheBrush)
     ASSERT_FALSE(hud.BrushHint.LoadingIndicator.ShowWater());
     const TMasterWetness& wetness = Window().Session()->Head().BrushLoading->MasterWetness();
     const float before = wetness.Value;
+    const int startLevel = wetness.EasyLevel;  // kept for the next run: put back at the end
     // The pointer over the canvas, as a painter's is: the brush shows.
     TGLSceneViewer* canvas = Window().Canvas();
     for (const QPointF at : {QPointF(400, 400), QPointF(420, 410)}) {
@@ -2150,6 +2151,9 @@ TEST_F(WholeProgram, AWetnessChangeShowsItsLevelBesideTheBrush)
     const int frames = Window().PaintedFrames();
     EXPECT_TRUE(WaitUntil([&] { return Window().PaintedFrames() > frames + 2; }, 10000));  // the hint drawn
     GrabToPng(Window(), "program-wetness-hint");
+    for (int i = 0; i < 12 && wetness.EasyLevel > startLevel; ++i) PressKey(Qt::Key_Q);
+    for (int i = 0; i < 12 && wetness.EasyLevel < startLevel; ++i) PressKey(Qt::Key_W);
+    EXPECT_EQ(wetness.EasyLevel, startLevel);
 }
 
 } // namespace
