@@ -12,6 +12,7 @@
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/PigmentBlender.h"
+#include "engine/sim/SimStepper.h"
 #include "foundation/Console.h"
 #include "foundation/ErrorDialog.h"
 #include "foundation/Files.h"
@@ -29,6 +30,7 @@
 #include "mainwindow/FormMainCommands.h"
 #include "mainwindow/FormRecorder.h"
 #include "mainwindow/StoredSettings.h"
+#include "params/BrushRules.h"
 #include "params/SettingsModel.h"
 #include "params/SettingsTable.h"
 #include "platform/Process.h"
@@ -318,6 +320,7 @@ std::vector<TAssembly::TStep> TAssembly::ModuleSteps()
              // window's shutdown and the settings export write them.
              FMainWindow->Stored().OnPaintingReady = [this] {
                  BindEffectors();
+                 BindBrushStraightening();
                  FSettings->Replay();
                  FTrace->Mark("stored settings handed on");
                  if (FFirstRun)
@@ -503,6 +506,21 @@ void TAssembly::BindEffectors()
             }
         },
         true);
+}
+
+void TAssembly::BindBrushStraightening()
+{
+    TFormMain& window = *FMainWindow;
+    TPaintingSession& session = *window.Session();
+    // The step after a stroke's end asks for a straightening: a medium-stiff brush (the brush
+    // panel's stiffness control at "Medium") springs back straight; the other stiffnesses keep
+    // the shape the stroke left.
+    session.Sim().Stepper().OnStraighten = [&window, &session] {
+        const double stiffness = session.Settings().Value(TSettingId::sFrameImageSlider_Brush_Stiffness);
+        if (BrushStiffnessOf(stiffness) == TBrushStiffness::bsMedium) window.CheckStraightenBrush();
+    };
+    // A brush straightened with its height adjusted hangs just above the paper.
+    session.Head().OnAdjustBrushHeightAboveSurface = [&window] { window.AdjustBrushHeightAboveSurface(); };
 }
 
 void TAssembly::BindProgramActions()

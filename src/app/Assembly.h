@@ -103,6 +103,8 @@ private:
     void JoinRunningProgram();
     // The effector manager joined to the painting's brush, the stamp's scale and the pickup size.
     void BindEffectors();
+    // The stroke's end straightens a medium-stiff brush, its height kept above the paper.
+    void BindBrushStraightening();
     void BindProgramActions();
     void HandOver(const std::vector<std::string>& arguments);
     void StartServices();

@@ -771,6 +771,26 @@ void TFormMain::UpdateBrushHeightByPressState(bool pressed, bool immediate)
     p = immediate || !pressed ? target : p + (target - p) * PressRate;
 }
 
+bool TFormMain::RecordingOwnsBrush() const
+{
+    // The frame a playback ends in is still the recording's: its step lays the stroke's last dab.
+    return FPlayback.RecorderInControl() || FPlayback.DroveFrame();
+}
+
+void TFormMain::CheckStraightenBrush()
+{
+    if (!FSession || !FPointer.BrushDrivingEnabled || FStroking || RecordingOwnsBrush()) return;
+    TBrushHead& head = FSession->Head();
+    if (head.IsStroking() || head.Straightened()) return;
+    head.Straighten(!head.IsInSprayerMode());
+    if (head.Straightened() && Recorder().IsRecording()) Recorder().RecordCommand('S', {});
+}
+
+void TFormMain::AdjustBrushHeightAboveSurface()
+{
+    if (FSession && !RecordingOwnsBrush()) FSession->AdjustBrushHeightAboveSurface();
+}
+
 void TFormMain::RecoverFromBrushDown()
 {
     FSceneCursor.Pressed = FSceneCursor.ReleasePending = false;

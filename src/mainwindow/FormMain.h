@@ -219,6 +219,16 @@ public:
     QPointF GetCursorPosFromScenePos(const glm::vec2& scenePos) const;
     void UpdateBrushHeightByPressState(bool pressed, bool immediate);
     void RecoverFromBrushDown() override;
+    // The step after a stroke's end asks this of a medium-stiff brush: it springs back straight
+    // (its height adjusted above the paper unless it sprays), and a recording being made keeps
+    // that as its 'S' command. Nothing while the pen does not drive the brush, a stroke runs or
+    // a played recording owns the brush (the recording straightens it where it was recorded).
+    void CheckStraightenBrush();
+    // The brush's height is kept above the paper where it straightened (TPaintingSession::
+    // AdjustBrushHeightAboveSurface), unless a played recording owns the brush.
+    void AdjustBrushHeightAboveSurface();
+    // A played recording drives the brush: playing, paused, or in the frame its playback ended in.
+    bool RecordingOwnsBrush() const;
 
     // ---- commands
     // The action table, undo and redo, file and layer commands, keys, command lines, auto-save.

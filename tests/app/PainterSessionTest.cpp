@@ -20,7 +20,10 @@
 #include "gl/GLTextureTransfer.h"
 #include "input/StrokeFile.h"
 #include "mainwindow/FormRecorder.h"
+#include "panels/FrBrush.h"
 #include "panels/paper/DialogSetPaperSize.h"
+#include "panels/widgets/BarSpinEdit.h"
+#include "panels/widgets/FrameImageSlider.h"
 #include "params/SettingsModel.h"
 
 #include <QDir>
@@ -30,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QSlider>
 #include <QTemporaryDir>
 
 #include <set>
@@ -153,6 +157,32 @@ protected:
         ASSERT_TRUE(ChooseMenuItem("File", "Action_Load_Artwork"));
         ASSERT_TRUE(WaitUntil([&] { return Window().Session()->ArtworkFile().FilenameWithFullPath == file.toStdString(); }, 60000))
             << "the painting was not opened" << (WasAsked("Unable to load") ? ": it did not load" : "");
+    }
+    // A stroke of 384 texels along the paper's middle row offset by rowOffset texels; its width:
+    // the median across its middle half of how many rows it painted in each column.
+    int StrokeWidth(int rowOffset)
+    {
+        TFormMain& w = Window();
+        const TDim2D size = PaintMap();
+        const glm::vec2 paper = w.Session()->Sim().PaperSize();
+        const float texelsPerUnit = float(size.Width) / paper.x;
+        const float z = float(rowOffset) / texelsPerUnit, half = 192.0f / texelsPerUnit;
+        BunchedMouseStrokeOnCanvas(w, {-half, z}, {half, z}, 60, 1);
+        HeldFrames(w, 6);
+        const TBitmap32 b = Picture();
+        Save(b, "width_" + std::to_string(size.Width) + "x" + std::to_string(size.Height));
+        const int cx = size.Width / 2, cy = size.Height / 2 + rowOffset;
+        std::vector<int> widths;
+        for (int x = cx - 96; x <= cx + 96; ++x) {
+            int painted = 0;
+            for (int y = std::max(0, cy - 100); y <= std::min(size.Height - 1, cy + 100); ++y) {
+                const TColor32 p = b.Pixels()[std::size_t(y) * std::size_t(size.Width) + std::size_t(x)];
+                painted += (int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF)) / 3 < 225;
+            }
+            widths.push_back(painted);
+        }
+        std::nth_element(widths.begin(), widths.begin() + std::ptrdiff_t(widths.size() / 2), widths.end());
+        return widths[widths.size() / 2];
     }
     TDim2D NewSize{};
 };
@@ -479,33 +509,9 @@ TEST_F(PainterSession, ALayeredPaintingOfAnotherSizeOpensWholeAndItsActiveLayerI
 TEST_F(PainterSession, ABrushPaintsTheSameWidthInTexelsOnEveryPaperSize)
 {
     StartProgram();
-    TFormMain& w = Window();
     QTemporaryDir dir;
     const QString file = dir.path() + "/Large.qaw";
     AnswerWithSizeAndFile(file);
-    // A stroke of 384 texels along the paper's middle row offset by rowOffset texels; its width.
-    auto strokeWidth = [&](int rowOffset) {
-        const TDim2D size = PaintMap();
-        const glm::vec2 paper = w.Session()->Sim().PaperSize();
-        const float texelsPerUnit = float(size.Width) / paper.x;
-        const float z = float(rowOffset) / texelsPerUnit, half = 192.0f / texelsPerUnit;
-        BunchedMouseStrokeOnCanvas(w, {-half, z}, {half, z}, 60, 1);
-        HeldFrames(w, 6);
-        const TBitmap32 b = Picture();
-        Save(b, "width_" + std::to_string(size.Width) + "x" + std::to_string(size.Height));
-        const int cx = size.Width / 2, cy = size.Height / 2 + rowOffset;
-        std::vector<int> widths;
-        for (int x = cx - 96; x <= cx + 96; ++x) {
-            int painted = 0;
-            for (int y = std::max(0, cy - 100); y <= std::min(size.Height - 1, cy + 100); ++y) {
-                const TColor32 p = b.Pixels()[std::size_t(y) * std::size_t(size.Width) + std::size_t(x)];
-                painted += (int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF)) / 3 < 225;
-            }
-            widths.push_back(painted);
-        }
-        std::nth_element(widths.begin(), widths.begin() + std::ptrdiff_t(widths.size() / 2), widths.end());
-        return widths[widths.size() / 2];
-    };
     struct TRow {
         const char* Name;
         TDim2D Size;
@@ -518,10 +524,6 @@ TEST_F(PainterSession, ABrushPaintsTheSameWidthInTexelsOnEveryPaperSize)
         {"new 1024 x 1024", {1024, 1024}, false, 0},
         {"opened 1536 x 1024", {1536, 1024}, true, 250},
     };
-    // The first stroke of a run paints a few texels narrower than the ones after it, also on
-    // the default paper alone: it is not measured.
-    ASSERT_NO_FATAL_FAILURE(NewPaper({768, 512}));
-    (void)strokeWidth(0);
     int reference = 0;
     for (const TRow& r : rows) {
         SCOPED_TRACE(r.Name);
@@ -532,7 +534,7 @@ TEST_F(PainterSession, ABrushPaintsTheSameWidthInTexelsOnEveryPaperSize)
         } else {
             ASSERT_NO_FATAL_FAILURE(NewPaper(r.Size));
         }
-        const int width = strokeWidth(r.RowOffset);
+        const int width = StrokeWidth(r.RowOffset);
         std::cerr << r.Name << ": " << width << " texels across\n";
         if (&r == &rows[0]) reference = width;
         if (&r == &rows[1]) {
@@ -542,6 +544,102 @@ TEST_F(PainterSession, ABrushPaintsTheSameWidthInTexelsOnEveryPaperSize)
         EXPECT_NEAR(width, reference, 4) << "against " << reference << " texels on the default paper";
     }
     Reply = nullptr;
+}
+
+// The first stroke after start lands from the brush hanging straight as it was made; each stroke
+// after it lands from the brush its predecessor's end straightened: all paint the same width.
+TEST_F(PainterSession, TheFirstStrokeAfterStartIsAsWideAsTheNext)
+{
+    StartProgram();
+    int widths[3] = {};
+    for (int i = 0; i < 3; ++i) widths[i] = StrokeWidth(-150 + 150 * i);
+    std::cerr << "widths " << widths[0] << ", " << widths[1] << ", " << widths[2] << " texels across\n";
+    ASSERT_GT(widths[0], 20) << "the stroke left too little paint";
+    EXPECT_NEAR(widths[0], widths[1], 2);
+    EXPECT_NEAR(widths[0], widths[2], 2);
+}
+
+// How far the brush's main tuft is bent: its spine's bend angles summed (radians). A straightened
+// tuft keeps a small bend of 0.01 at its root and tip to pick the way its next landing bends it.
+float SpineBend(const TBrushHead& head)
+{
+    float bend = 0;
+    for (const TNodeOptVariables& n : head.SpineConfig().Data) bend += std::abs(n.BendAngle);
+    return bend;
+}
+
+// The brush panel's stiffness control moved with the keyboard, as a painter moves it: Home to
+// its start ("Flexible"), End to its end ("Rigid"), the arrows a notch at a time.
+void KeyStiffness(TFormMain& w, Qt::Key key)
+{
+    auto* control = w.Tools().BrushPanel()->findChild<TFrameImageSlider*>("FrameImageSlider_Brush_Stiffness");
+    ASSERT_NE(control, nullptr);
+    QTest::keyClick(control->BarSpinEdit()->GaugeBar(), key);
+}
+
+// A stroke bends the brush; at its end the step after the lift springs a medium-stiff brush (the
+// stiffness control at "Medium", as the program starts) back straight, hanging with its lowest
+// point above the paper, within the frames that lift it. A flexible brush keeps the shape the
+// stroke left until the pointer rests; taken back to "Medium" it springs back again.
+TEST_F(PainterSession, AMediumStiffBrushSpringsBackStraightAtTheStrokesEnd)
+{
+    StartProgram();
+    TFormMain& w = Window();
+    TPaintingSession& s = *w.Session();
+    TSettingsModel& m = s.Settings();
+    // The brush's preset keeps its stiffness for the next start of this process's user: whatever
+    // happens here, the brush is left as the program starts it.
+    struct TMediumAgain {
+        TSettingsModel& M;
+        ~TMediumAgain() { M.SetValue(TSettingId::sFrameImageSlider_Brush_Stiffness, 0.5); }
+    } mediumAgain{m};
+    struct TRow {
+        const char* Name;
+        Qt::Key Key;  // pressed on the stiffness control first; Qt::Key_unknown: as it starts
+        double Stiffness;
+        bool Straightens;
+    };
+    const TRow rows[] = {{"Medium", Qt::Key_unknown, 0.5, true},
+                         {"Flexible", Qt::Key_Home, 0.0, false},
+                         {"Medium-again", Qt::Key_Right, 0.5, true}};
+    float z = -1.8f;
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Name);
+        if (r.Key != Qt::Key_unknown) {
+            ASSERT_NO_FATAL_FAILURE(KeyStiffness(w, r.Key));
+        }
+        ASSERT_EQ(m.Value(TSettingId::sFrameImageSlider_Brush_Stiffness), r.Stiffness);
+        TBrushHead& head = s.Head();
+        // The stroke's frames, then the three that lift the brush: how each lifted frame leaves it.
+        struct TLifted {
+            bool Straight;
+            float Bend;
+            bool AbovePaper;
+        };
+        std::vector<TLifted> lifted;
+        float bentWhileStroking = 0;
+        BunchedMouseStrokeOnCanvas(w, {-2.0f, z}, {2.0f, z + 0.6f}, 24, 1, [&] {
+            if (w.Stroking())
+                bentWhileStroking = std::max(bentWhileStroking, SpineBend(head));
+            else
+                lifted.push_back({head.Straightened() && SpineBend(head) < 0.05f, SpineBend(head),
+                                  head.LowestHeight() > head.GroundLevel.GetCollision()});
+        });
+        z += 1.2f;
+        GrabToPng(w, std::string("session-brush-after-stroke-") + r.Name);
+        EXPECT_GT(bentWhileStroking, 0.2f) << "the stroke did not bend the brush";
+        ASSERT_FALSE(lifted.empty());
+        for (std::size_t i = 0; i < lifted.size(); ++i) {
+            SCOPED_TRACE("lifted frame " + std::to_string(i));
+            if (r.Straightens) {
+                EXPECT_TRUE(lifted[i].Straight) << "bend " << lifted[i].Bend;
+                EXPECT_TRUE(lifted[i].AbovePaper) << "the straightened brush reaches into the paper";
+            } else if (i == 0) {
+                // Later frames may meet the pointer's rest, which straightens any brush.
+                EXPECT_FALSE(lifted[i].Straight) << "bend " << lifted[i].Bend;
+            }
+        }
+    }
 }
 
 // A brush shape whose drawing fails once, as a driver fault in the middle of a stroke would.

@@ -1612,6 +1612,55 @@ TEST_F(WholeProgram, ARecordingKeepsTheBrushsShapeAndPlaysTheSameWayEachTime)
     EXPECT_LT(apart, painted / 10) << apart << " of " << painted << " painted pixels differ between the two plays";
 }
 
+// With the brush at its starting stiffness ("Medium") each stroke's end springs the brush back
+// straight, and the recording keeps that as an 'S' right after the stroke's lifted pose. Played
+// in the window, the brush straightens at those frames and nowhere else (a played stroke's end
+// leaves it to the recording).
+TEST_F(WholeProgram, AStrokeEndsStraighteningIsRecordedAndPlaysWhereItWasMade)
+{
+    StartProgram();
+    const TBitmap32 blank = Picture();
+    ASSERT_NO_FATAL_FAILURE(RecordFromTheMenu());
+    for (float z : {-1.0f, 1.0f})
+        ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(Window(), {-2.0f, z}, {2.0f, z + 0.4f}, 24, 1));
+    EXPECT_TRUE(Window().Session()->Head().Straightened());
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/Straightened.qst";
+    ASSERT_NO_FATAL_FAILURE(StopRecordingInto(file));
+
+    const TStrokeFrameList frames = ReadStrokeFile(file.toStdString());
+    std::vector<int> recorded;
+    for (int i = 0; i < frames.Count(); ++i)
+        if (frames[i].Command == 'S') {
+            recorded.push_back(i);
+            ASSERT_GE(i, 2);
+            EXPECT_TRUE(frames[i - 1].IsPose() && !frames[i - 1].IsDown() && frames[i - 2].IsDown())
+                << "the straightening at frame " << i << " does not follow a stroke's lift";
+        }
+    EXPECT_EQ(recorded.size(), 2u) << "one straightening a stroke";
+
+    // Played into a new painting: the frames after whose step the brush had turned straight.
+    TPaintingSession& s = *Window().Session();
+    TStrokeRecorder& recorder = Window().Recorder();
+    int frame = -1;
+    const auto readFrame = recorder.OnAfterReadStrokeFrame;
+    recorder.OnAfterReadStrokeFrame = [&](int i) {
+        frame = i;
+        if (readFrame) readFrame(i);
+    };
+    std::vector<int> played;
+    bool straight = s.Head().Straightened();
+    s.OnStepPhase = [&](TPaintingSession::TStepPhase phase) {
+        if (phase != TPaintingSession::TStepPhase::spSimDone || !Window().RecordingOwnsBrush()) return;
+        if (s.Head().Straightened() && !straight) played.push_back(frame);
+        straight = s.Head().Straightened();
+    };
+    ASSERT_NO_FATAL_FAILURE(PlayIntoANewPainting(blank));
+    s.OnStepPhase = nullptr;
+    recorder.OnAfterReadStrokeFrame = readFrame;
+    EXPECT_EQ(played, recorded);
+}
+
 // "-bench" on the command line runs the simulation benchmark once the program has started and
 // shows its score; the frames run again afterwards.
 TEST_F(WholeProgram, TheBenchSwitchRunsTheBenchmark)
@@ -2083,6 +2132,7 @@ TEST_F(WholeProgram, AWetnessChangeShowsItsLevelBesideTheBrush)
     ASSERT_FALSE(hud.BrushHint.LoadingIndicator.ShowWater());
     const TMasterWetness& wetness = Window().Session()->Head().BrushLoading->MasterWetness();
     const float before = wetness.Value;
+    const int startLevel = wetness.EasyLevel;  // kept for the next run: put back at the end
     // The pointer over the canvas, as a painter's is: the brush shows.
     TGLSceneViewer* canvas = Window().Canvas();
     for (const QPointF at : {QPointF(400, 400), QPointF(420, 410)}) {
@@ -2101,6 +2151,9 @@ TEST_F(WholeProgram, AWetnessChangeShowsItsLevelBesideTheBrush)
     const int frames = Window().PaintedFrames();
     EXPECT_TRUE(WaitUntil([&] { return Window().PaintedFrames() > frames + 2; }, 10000));  // the hint drawn
     GrabToPng(Window(), "program-wetness-hint");
+    for (int i = 0; i < 12 && wetness.EasyLevel > startLevel; ++i) PressKey(Qt::Key_Q);
+    for (int i = 0; i < 12 && wetness.EasyLevel < startLevel; ++i) PressKey(Qt::Key_W);
+    EXPECT_EQ(wetness.EasyLevel, startLevel);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "UiTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include <QApplication>
@@ -65,8 +66,9 @@ inline void MouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to, int 
 // length), and the pointer's clock moves on a nominal step per move (the hand's pace), so each
 // frame hands the brush its whole bunch at once. Pressed at from, released at to with the last
 // bunch after `moves` moves; then three more frames lift the brush. The window's clock is its
-// own again afterwards.
-inline void BunchedMouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to, int moves, std::vector<int> perFrame)
+// own again afterwards. afterFrame, when given, runs after each of those frames.
+inline void BunchedMouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to, int moves, std::vector<int> perFrame,
+                                       const std::function<void()>& afterFrame = {})
 {
     TGLSceneViewer* canvas = w.Canvas();
     const QPointF a = w.GetCursorPosFromScenePos(from), b = w.GetCursorPosFromScenePos(to);
@@ -90,6 +92,7 @@ inline void BunchedMouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 t
         if (i == moves) send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
         if (++inBunch >= std::max(1, perFrame[bunch % perFrame.size()]) || i == moves) {
             w.AdvanceSimAndVisual();
+            if (afterFrame) afterFrame();
             inBunch = 0;
             ++bunch;
         }
@@ -97,15 +100,17 @@ inline void BunchedMouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 t
     for (int i = 0; i < 3; ++i) {
         clockNs += stepNs;
         w.AdvanceSimAndVisual();
+        if (afterFrame) afterFrame();
     }
     w.PopPauseGPU();
     w.Pointer().PointerClockNs() = {};
     EXPECT_FALSE(w.Stroking()) << "the stroke did not end";
 }
 
-inline void BunchedMouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to, int moves, int perFrame)
+inline void BunchedMouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 to, int moves, int perFrame,
+                                       const std::function<void()>& afterFrame = {})
 {
-    BunchedMouseStrokeOnCanvas(w, from, to, moves, std::vector<int>{perFrame});
+    BunchedMouseStrokeOnCanvas(w, from, to, moves, std::vector<int>{perFrame}, afterFrame);
 }
 
 // n frames of the window's, run here at a nominal step each whatever the machine's load: the wet

@@ -479,6 +479,16 @@ bool TPaintingSession::Quiet()
     return active.Known() && !active.ProbePending() && active.Box().IsEmpty();
 }
 
+void TPaintingSession::AdjustBrushHeightAboveSurface()
+{
+    TBrushHead& head = *F->Head;
+    F->Pose.Pos.y = head.GetUpHeight(F->Pose.Pos.y, true);
+    if (head.MainTuft().Surface.DirectEllipseMode()) return;
+    const T3DFrame frame = F->Frame();
+    const TVector3f base = F->BasePos();
+    head.Update(frame, base + frame.e1 * head.AbsoluteLength(), base, F->Pose.Pitch * DegToRad, false, 1.0f, false);
+}
+
 void TPaintingSession::PassQuietFrame()
 {
     if (!F->Sim.Env.UserPanning) F->Support->FrameProgress(FrameSec);

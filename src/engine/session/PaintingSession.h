@@ -154,6 +154,11 @@ public:
     static constexpr double DryWaterLimit = 1e-3;
     // A recording is playing (the dryer's timer then follows the frames).
     void SetPlayingRecording(bool playing);
+    // The brush's height over the paper becomes its up height, at which its lowest point hangs
+    // its least separation above the paper, and the brush takes that pose at once (its physics
+    // included) unless its main tuft follows a brush pen's ellipse directly. A brush
+    // straightened with its height adjusted asks for this through the head's hook.
+    void AdjustBrushHeightAboveSurface();
 
     // ---- pictures
     // The artwork as the exported picture shows it, written through a temporary file renamed
