@@ -690,7 +690,7 @@ void TFormMain::InputStep()
         FTrailSpan = 0;
         FCommands->NoteChange();
         FPlayback.RecordColorLoadingAtStrokeStart();  // ---- playback and recording
-        s.StrokeDown();
+        s.StartStroke();
         if (UsageCounters) UsageCounters->LogStrokeCount();
     }
     if (FStroking && !FDisplay.PauseDeposition() && !FSceneCursor.Trail.empty()) {

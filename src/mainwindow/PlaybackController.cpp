@@ -192,7 +192,7 @@ void TPlaybackController::OnRecorderBrushDown()
     if (!session) return;
     FHost.SetStroking(true);
     FHost.NotePaintingChange();
-    session->StrokeDown();
+    session->StartStroke();  // as the press started it
 }
 
 void TPlaybackController::OnRecorderBrushUp()

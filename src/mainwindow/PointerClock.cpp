@@ -20,16 +20,24 @@ namespace quillora {
 // arrives before it is made); an event without a time, or one older than the last, is read at
 // its arrival.
 
+void TPointerClock::SetClock(std::function<qint64()> clockNs)
+{
+    FClockNs = std::move(clockNs);
+    FSampleNs = FStepNs = FMovedNs = FFrameNs = FPressNs = -1;
+    FSampleNew = FPressPending = FEventFresh = FOffsetKnown = false;
+}
+
 void TPointerClock::NoteEventTime(quint64 ms, bool press)
 {
     if (press) FOffsetKnown = false;
+    FPressPending = press;  // a press's event that brought no sample starts nothing
     FEventMs = ms;
     FEventFresh = true;
 }
 
 qint64 TPointerClock::NowNs()
 {
-    if (ClockNs) return ClockNs();
+    if (FClockNs) return FClockNs();
     if (!FClock.isValid()) FClock.start();
     return FClock.nsecsElapsed();
 }
@@ -39,7 +47,7 @@ void TPointerClock::NoteSample()
     const qint64 arrival = NowNs();
     qint64 t = arrival;
     // A test's clock stands for every time: the event times are not read beside it.
-    if (std::exchange(FEventFresh, false) && !ClockNs) {
+    if (std::exchange(FEventFresh, false) && !FClockNs) {
         const quint64 ms = FEventMs;
         if (ms > 0 && ms >= FLastEventMs && ms < quint64(1) << 52) {
             const qint64 made = qint64(ms) * 1000000;
@@ -53,19 +61,26 @@ void TPointerClock::NoteSample()
     }
     FSampleNs = t;
     FSampleNew = true;
+    if (std::exchange(FPressPending, false)) FPressNs = t;
 }
 
 float TPointerClock::TakeStepSpan()
 {
     const qint64 now = NowNs();
-    if (FStepNs < 0 || FSampleNs < 0) {
+    qint64 from = FStepNs, t;
+    if (FPressNs >= 0) {
+        // A press starts the stroke's time: the pointer's time before it (a rest, a hover, a
+        // clock read before the press) is no move of the stroke's. Its step reads the moves
+        // made since the press, none when the press came alone.
+        t = FSampleNs;
+        from = std::exchange(FPressNs, -1);
+        FMovedNs = t;
+    } else if (FStepNs < 0 || FSampleNs < 0) {
         FStepNs = now;
         FMovedNs = FSampleNs;
         FSampleNew = false;
         return 1.0f;
-    }
-    qint64 from = FStepNs, t;
-    if (FSampleNew) {
+    } else if (FSampleNew) {
         // The move runs from the sample the brush last moved to: a rest read since then moved it
         // nowhere, and samples made before that reading may come in after it.
         t = FSampleNs;

@@ -22,11 +22,14 @@ public:
 
     // Optional: the clock samples are timed by, in nanoseconds (a monotonic clock when empty). A test that
     // runs the frames itself gives one that moves on a frame per frame, so a busy machine reads
-    // the same brush speed; the event times are then not read beside it.
-    std::function<qint64()> ClockNs;
+    // the same brush speed; the event times are then not read beside it. Times read on the
+    // clock before are not compared with the new one's: the next step and frame read one
+    // nominal step, as the first ones do.
+    void SetClock(std::function<qint64()> clockNs);
 
     // The time the input system gave the pointer event being handled (milliseconds, 0 when it
-    // gave none); a press starts reading the event times afresh.
+    // gave none); a press starts reading the event times afresh, and its sample starts the
+    // stroke's time: the press's own step reads only what the hand did since the press.
     void NoteEventTime(quint64 ms, bool press);
     // The brush is given the pointer's newest position.
     void NoteSample();
@@ -38,9 +41,12 @@ public:
 
 private:
     qint64 NowNs();
+    std::function<qint64()> FClockNs;
     QElapsedTimer FClock;
     qint64 FSampleNs = -1, FStepNs = -1, FMovedNs = -1, FFrameNs = -1;
     bool FSampleNew = false;
+    bool FPressPending = false;  // the next sample is a press's
+    qint64 FPressNs = -1;        // the time of a press's sample no step has read yet
     quint64 FEventMs = 0, FLastEventMs = 0;
     bool FEventFresh = false, FOffsetKnown = false;
     qint64 FEventOffsetNs = 0;

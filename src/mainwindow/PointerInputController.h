@@ -103,7 +103,7 @@ public:
     // The clock in nanoseconds (the window's monotonic clock when empty). A test that runs the
     // frames itself gives one that moves on a frame per frame, so a busy machine reads the same
     // brush speed.
-    std::function<qint64()>& PointerClockNs() { return FPointerTime.ClockNs; }
+    void SetPointerClock(std::function<qint64()> clockNs) { FPointerTime.SetClock(std::move(clockNs)); }
 
     struct TOneFingerTouchMode {
         bool Paint = true;  // a single finger paints; otherwise it pans

@@ -34,7 +34,7 @@ void TEnginePlaybackTarget::ApplyBrushPost(const TBrushPost& brushPost, bool upd
 }
 
 void TEnginePlaybackTarget::ApplyBrushConfig(const TSpineConfig& brushConfig) { FSession.Head().ApplySpineConfig(brushConfig); }
-void TEnginePlaybackTarget::StrokeDown() { FSession.StrokeDown(); }
+void TEnginePlaybackTarget::StrokeDown() { FSession.StartStroke(); }  // as the press started it
 void TEnginePlaybackTarget::StrokeUp() { FSession.StrokeUp(); }
 bool TEnginePlaybackTarget::CanUndoRedoNow() const { return FSession.CanUndoRedoNow(); }
 void TEnginePlaybackTarget::SetBrushSize(int size) { FSession.SetBrushSize(size); }

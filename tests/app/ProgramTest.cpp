@@ -1450,9 +1450,11 @@ TEST_F(WholeProgram, ABunchedStrokeIsRecordedStepByStepAndPlaysTheSameWay)
     for (const TStrokeFrame& f : ReadStrokeFile(file.toStdString()))
         if (f.IsDown()) down.push_back(f.BrushPost);
     ASSERT_GT(down.size(), 20u) << "the walked steps were not recorded";
-    // The press's own step reads the pointer's time since before the press; the later steps
-    // share the hand's time from the press to the last move among them (the stroke gives a
-    // nominal step to the press's frame and one to each move).
+    // The press starts the stroke's time: its own step reads none of the pointer's time before
+    // it (here a clock of the window's own until the press); the later steps share the hand's
+    // time from the press to the last move among them (the stroke gives a nominal step to the
+    // press's frame and one to each move).
+    EXPECT_EQ(down.front().StepSpan, 0.0f) << "the press's step read time from before the press";
     float span = 0, jump = 0;
     for (std::size_t i = 1; i < down.size(); ++i) {
         span += down[i].StepSpan;
@@ -1479,10 +1481,12 @@ TEST_F(WholeProgram, ABunchedStrokeIsRecordedStepByStepAndPlaysTheSameWay)
         EXPECT_EQ(c.Bare, 0) << (picture == &live ? "live: " : "played: ") << c.Bare << " of " << c.Columns
                              << " columns bare, the first at " << c.FirstX;
     }
+    // Played, the stroke starts as the press started it: put over the first point without
+    // deforming, whatever the brush did before (a recording's hover, the last stroke's end).
     const TBareColumns a = BareColumnsAlong(live, paper, x0, x1, 0.0f, 0.5f, -0.1f);
     const TBareColumns b = BareColumnsAlong(played, paper, x0, x1, 0.0f, 0.5f, -0.1f);
-    EXPECT_NEAR(a.FirstPainted, b.FirstPainted, 6) << "painted from " << a.FirstPainted << ", played from " << b.FirstPainted;
-    EXPECT_NEAR(a.LastPainted, b.LastPainted, 6) << "painted to " << a.LastPainted << ", played to " << b.LastPainted;
+    EXPECT_NEAR(a.FirstPainted, b.FirstPainted, 2) << "painted from " << a.FirstPainted << ", played from " << b.FirstPainted;
+    EXPECT_NEAR(a.LastPainted, b.LastPainted, 2) << "painted to " << a.LastPainted << ", played to " << b.LastPainted;
 }
 
 // A stroke shows whole on the canvas as soon as it ends, as a full redraw of the canvas (what a

@@ -133,13 +133,13 @@ protected:
     }
     void HoldFrames()
     {
-        Window().Pointer().PointerClockNs() = [this] { return FClockNs; };
+        Window().Pointer().SetPointerClock([this] { return FClockNs; });
         Window().PushPauseGPU();
     }
     void ReleaseFrames()
     {
         Window().PopPauseGPU();
-        Window().Pointer().PointerClockNs() = {};
+        Window().Pointer().SetPointerClock({});
     }
 
     qint64 FClockNs = 0;

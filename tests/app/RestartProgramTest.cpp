@@ -29,6 +29,7 @@
 #include "panels/paper/FrPaperOp.h"
 #include "panels/papermat/FrPaperMat.h"
 #include "panels/colors/ColorPickers.h"
+#include "panels/colors/ColorWindows.h"
 #include "panels/colors/FrColors.h"
 #include "panels/refimage/UIRefImage.h"
 #include "panels/widgets/FrameSlider.h"
@@ -49,6 +50,7 @@
 #include <QPushButton>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QSlider>
 #include <QSpinBox>
 #include <QImage>
 #include <QInputDialog>
@@ -468,6 +470,43 @@ TEST_F(ProgramRestart, PaperValuesReachThePaperAndFollowAnOpenedArtwork)
     EXPECT_FALSE(Model().Checked(sSwitch_DrySampleRemap));
 }
 
+// The layers window's blend sliders and base colour, set there, are the painting's at the next
+// start, in the artwork and in the window.
+TEST_F(ProgramRestart, TheLayersWindowsBlendAndBaseColourComeBackIntoTheNextStartsPainting)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const std::pair<const char*, int> sliders[] = {{"FrameImageSlider_Layer_Overall_Blend", 30},
+                                                   {"FrameImageSlider_Layer_Pale_Transparency", 70},
+                                                   {"FrameImageSlider_Pale_Color_Fade_Thres", 20}};
+    const TColor base = 0x5080C0;
+    {
+        TFrLayers* layers = Window().Tools().LayersPanel();
+        ASSERT_TRUE(layers);
+        for (const auto& [name, value] : sliders) {
+            auto* slider = layers->findChild<QSlider*>(name);
+            ASSERT_TRUE(slider) << name;
+            slider->setValue(value);
+        }
+        layers->BaseColorButton()->SetSelectedColor(base);
+        const TArtworkInfo& a = Window().Session()->Paper().ArtworkInfo;
+        ASSERT_FLOAT_EQ(a.LayerBlend[0], 0.3f);
+        ASSERT_EQ(a.BaseColor.UserColor(), base);
+    }
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    TFrLayers* layers = Window().Tools().LayersPanel();
+    ASSERT_TRUE(layers);
+    const TArtworkInfo& a = Window().Session()->Paper().ArtworkInfo;
+    for (std::size_t k = 0; k < std::size(sliders); ++k) {
+        SCOPED_TRACE(sliders[k].first);
+        EXPECT_FLOAT_EQ(a.LayerBlend[k], float(sliders[k].second) / 100.0f);
+        EXPECT_EQ(layers->findChild<QSlider*>(sliders[k].first)->value(), sliders[k].second);
+    }
+    EXPECT_EQ(a.BaseColor.UserColor(), base);
+    EXPECT_EQ(layers->BaseColorButton()->SelectedColor(), base);
+    GrabToPng(*Window().window(), "restart-layers-blend-base-colour");
+}
+
 // The paper panels' sections open rolled up or out as the painter left them by their captions.
 TEST_F(ProgramRestart, PaperPanelSectionsAreRolledAsThePainterLeftThem)
 {
@@ -846,6 +885,13 @@ TEST_F(ProgramRestart, EveryStoredValueIsBackTheCasualFileWinsAndTheHandlersRanO
     }
     EXPECT_GT(checked, 0);
     for (const TAdjusted& a : adjusted) EXPECT_EQ(Model().Value(a.Id), a.Value) << SettingKey(a.Id) << ": " << a.Why;
+    // The layers panel's blend and base colour come back into the painting the start opens.
+    const TArtworkInfo& artwork = Window().Session()->Paper().ArtworkInfo;
+    const TSettingId blend[] = {sFrameImageSlider_Layer_Overall_Blend, sFrameImageSlider_Layer_Pale_Transparency,
+                                sFrameImageSlider_Pale_Color_Fade_Thres};
+    for (std::size_t k = 0; k < std::size(blend); ++k)
+        EXPECT_FLOAT_EQ(artwork.LayerBlend[k], float(expected.Value(blend[k]))) << SettingKey(blend[k]);
+    EXPECT_EQ(artwork.BaseColor.UserColor(), TColor(expected.IntValue(sFrLayers_FrColorButton_PaperBaseColor)));
 
     // The replay: once, every row of the order heard in that order. What an object writes while
     // it hears a value (a rule's dependants) is heard too, but never a row the files keep: the

@@ -74,7 +74,7 @@ inline void BunchedMouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 t
     const QPointF a = w.GetCursorPosFromScenePos(from), b = w.GetCursorPosFromScenePos(to);
     qint64 clockNs = 0;
     const qint64 stepNs = qint64(TPaintingSession::FrameSec * 1e9);
-    w.Pointer().PointerClockNs() = [&clockNs] { return clockNs; };
+    w.Pointer().SetPointerClock([&clockNs] { return clockNs; });
     w.PushPauseGPU();
     auto send = [&](QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent e(type, p, canvas->mapToGlobal(p), button, buttons, Qt::NoModifier);
@@ -103,7 +103,7 @@ inline void BunchedMouseStrokeOnCanvas(TFormMain& w, glm::vec2 from, glm::vec2 t
         if (afterFrame) afterFrame();
     }
     w.PopPauseGPU();
-    w.Pointer().PointerClockNs() = {};
+    w.Pointer().SetPointerClock({});
     EXPECT_FALSE(w.Stroking()) << "the stroke did not end";
 }
 
@@ -119,14 +119,14 @@ inline void HeldFrames(TFormMain& w, int n)
 {
     qint64 clockNs = 0;
     const qint64 stepNs = qint64(TPaintingSession::FrameSec * 1e9);
-    w.Pointer().PointerClockNs() = [&clockNs] { return clockNs; };
+    w.Pointer().SetPointerClock([&clockNs] { return clockNs; });
     w.PushPauseGPU();
     for (int i = 0; i < n; ++i) {
         clockNs += stepNs;
         w.AdvanceSimAndVisual();
     }
     w.PopPauseGPU();
-    w.Pointer().PointerClockNs() = {};
+    w.Pointer().SetPointerClock({});
 }
 
 } // namespace quillora::test

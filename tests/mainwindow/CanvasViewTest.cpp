@@ -349,7 +349,7 @@ protected:
 
 TEST_F(CanvasAfterCommands, EachCommandShowsWhatItMadeAtTheNextFrame)
 {
-    Form->Pointer().PointerClockNs() = [this] { return ClockNs; };
+    Form->Pointer().SetPointerClock([this] { return ClockNs; });
     TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default; });
     Form->Camera().SetPixelScale(1.0f);
     Form->Camera().SetAngleDeg(0);
@@ -500,7 +500,7 @@ protected:
 TEST_P(CanvasComposite, ShowsThePictureComposedWhole)
 {
     const TCompositeRow& row = GetParam();
-    Form->Pointer().PointerClockNs() = [this] { return ClockNs; };
+    Form->Pointer().SetPointerClock([this] { return ClockNs; });
     TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default; });
     for (int i = 1; i < row.Layers; ++i) Run("Action_LayerAdd");
     if (row.Layers > 1) Run("ActionLayerCycle");
@@ -532,7 +532,7 @@ TEST_P(CanvasComposite, ShowsThePictureComposedWhole)
 TEST_P(CanvasComposite, StrokesApartRedrawTheirPartsAlone)
 {
     const TCompositeRow& row = GetParam();
-    Form->Pointer().PointerClockNs() = [this] { return ClockNs; };
+    Form->Pointer().SetPointerClock([this] { return ClockNs; });
     TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default; });
     for (int i = 1; i < row.Layers; ++i) Run("Action_LayerAdd");
     if (row.Layers > 1) Run("ActionLayerCycle");

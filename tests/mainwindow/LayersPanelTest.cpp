@@ -262,11 +262,21 @@ TEST_F(LayersPanel, BlendSlidersWriteTheArtworksBlend)
     EXPECT_FLOAT_EQ(b[1], 0.6f);
     overall->setValue(100);
     EXPECT_FALSE(gouache->isEnabled()) << "gouache only while the overall blend is below 1";
-    // A document's own blend comes into the sliders.
-    S().Paper().ArtworkInfo.LayerBlend = {0.2f, 0.0f, 0.0f};
+    // Their rows keep what the sliders show, for the next start.
+    TSettingsModel& m = S().Settings();
+    EXPECT_EQ(m.Value(TSettingId::sFrameImageSlider_Layer_Overall_Blend), 1.0);
+    EXPECT_EQ(m.Value(TSettingId::sFrameImageSlider_Layer_Pale_Transparency), 0.6);
+    // A document's own blend comes into the sliders and the rows, as it is.
+    S().Paper().ArtworkInfo.LayerBlend = {0.2f, 0.0f, 0.123f};
     Panel()->SyncFromLayers();
     EXPECT_EQ(overall->value(), 20);
     EXPECT_TRUE(gouache->isEnabled());
+    EXPECT_EQ(m.Value(TSettingId::sFrameImageSlider_Layer_Overall_Blend), 0.2);
+    EXPECT_FLOAT_EQ(b[2], 0.123f) << "the document's value is not rounded to the row's steps";
+    // A value a restore brings reaches the painting and the slider.
+    m.SetValue(TSettingId::sFrameImageSlider_Pale_Color_Fade_Thres, 0.75);
+    EXPECT_FLOAT_EQ(b[2], 0.75f);
+    EXPECT_EQ(Panel()->findChild<QSlider*>("FrameImageSlider_Pale_Color_Fade_Thres")->value(), 75);
 }
 
 TEST_F(LayersPanel, BaseColourTintsBarePaperTheEyeAndRevertUndoIt)
@@ -275,8 +285,10 @@ TEST_F(LayersPanel, BaseColourTintsBarePaperTheEyeAndRevertUndoIt)
     const TBitmap32 plain = Render();
     const QImage plainGrab = Grab();
     const QColor tint(200, 150, 90);  // hue 30
-    Panel()->BaseColorButton()->SetSelectedColor(TColor(tint.blue() << 16 | tint.green() << 8 | tint.red()));
+    const TColor tintColor = TColor(tint.blue() << 16 | tint.green() << 8 | tint.red());
+    Panel()->BaseColorButton()->SetSelectedColor(tintColor);
     EXPECT_TRUE(Panel()->RevertAction()->isVisible());
+    EXPECT_EQ(S().Settings().IntValue(TSettingId::sFrLayers_FrColorButton_PaperBaseColor), tintColor) << "its row keeps it";
     const QColor bare = ToQColor(At(Render(), BareCentre()));
     EXPECT_NEAR(bare.hsvHue(), tint.hsvHue(), 10) << bare.name().toStdString();
     EXPECT_GT(MeanDifference(plainGrab, Grab()), 2.0);

@@ -5,6 +5,7 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "mainwindow/FormMain.h"
+#include "mainwindow/PointerClock.h"
 
 #include "UiTestSupport.h"
 #include "brush/BrushHead.h"
@@ -65,7 +66,7 @@ protected:
         // The strokes' widths below are measured for the brush's size on the default paper
         // against the scene; this paper is a quarter as long (engine/SceneScaleBrush.h).
         Form = MakeMainWindow(test::WithSceneScaleBrush(options), TWindowPanels::None());
-        Form->Pointer().PointerClockNs() = [this] { return FrameClockNs; };
+        Form->Pointer().SetPointerClock([this] { return FrameClockNs; });
         Form->resize(900, 640);
         Form->show();
         ASSERT_TRUE(WaitUntil([&] { return Form->Session() != nullptr; }, 20000)) << "no painting session";
@@ -816,6 +817,74 @@ TEST(CursorModesAlt, ReleasingAltAfterSpaceAltWaitsASecondForALoneAlt)
     now += 0.2;
     m.PollResetTimer(now);
     EXPECT_TRUE(m.ReadyToAcceptSingleAlt());
+}
+
+} // namespace
+} // namespace quillora
+
+namespace quillora {
+namespace {
+
+// The pointer's time a step reads, in nominal steps: a press starts the stroke's time, so the
+// press's step reads only the moves made since the press, whatever the pointer did before (a
+// long rest, a hover) or whatever clock timed it; a clock given anew is read afresh.
+TEST(PointerClock, APressStartsTheStrokesTime)
+{
+    const qint64 step = qint64(TPaintingSession::FrameSec * 1e9);
+    struct TRow {
+        const char* Name;
+        qint64 RestBeforeNs;   // the pointer's rest between its last hover move and the press
+        bool NewClockAtPress;  // a new clock, starting at 0, is given just before the press
+        int MovesWithPress;    // moves one step apart that reach the press's frame too
+    };
+    const TRow rows[] = {{"pressed at once", 0, false, 0},
+                         {"pressed after a long rest", qint64(5e9), false, 0},
+                         {"pressed after a short rest", 20 * step, false, 0},
+                         {"moves in the press's frame", 20 * step, false, 3},
+                         {"a new clock at the press", qint64(10e9), true, 0},
+                         {"a new clock, moves in the press's frame", qint64(10e9), true, 2}};
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.Name);
+        qint64 first = 1000 * step, second = 0;
+        bool useSecond = false;
+        TPointerClock clock;
+        clock.SetClock([&] { return useSecond ? second : first; });
+        qint64& now = first;
+        // A hover that moves a step a frame, then rests.
+        for (int i = 0; i < 5; ++i) {
+            clock.NoteEventTime(0, false);
+            clock.NoteSample();
+            now += step;
+            clock.TakeStepSpan();
+            clock.TakeFrameSpan();
+        }
+        now += r.RestBeforeNs;
+        clock.TakeStepSpan();
+        clock.TakeFrameSpan();
+        if (r.NewClockAtPress) {
+            clock.SetClock([&] { return useSecond ? second : first; });
+            useSecond = true;
+        }
+        qint64& t = useSecond ? second : first;
+        clock.NoteEventTime(0, true);
+        clock.NoteSample();
+        for (int i = 0; i < r.MovesWithPress; ++i) {
+            t += step;
+            clock.NoteEventTime(0, false);
+            clock.NoteSample();
+        }
+        t += step;
+        EXPECT_FLOAT_EQ(clock.TakeStepSpan(), float(r.MovesWithPress)) << "the press's step";
+        if (r.NewClockAtPress) EXPECT_FLOAT_EQ(clock.TakeFrameSpan(), 1.0f) << "the first frame on the new clock";
+        else clock.TakeFrameSpan();
+        // The next moves read from the last one the brush took.
+        t += 2 * step;
+        clock.NoteEventTime(0, false);
+        clock.NoteSample();
+        t += step;
+        EXPECT_FLOAT_EQ(clock.TakeStepSpan(), 3.0f) << "the move after the press";
+        EXPECT_FLOAT_EQ(clock.TakeFrameSpan(), 3.0f);
+    }
 }
 
 } // namespace

@@ -565,6 +565,20 @@ void TPaintingSession::StrokeDown()
     if (OnRecordSkeleton) OnRecordSkeleton(F->Head->SpineConfig());
 }
 
+void TPaintingSession::StartStroke()
+{
+    const TBrushPose pose = F->Pose;
+    TBrushPose lifted = pose;
+    lifted.Pos.y = F->Head->GetHeightFromPressure(0, 0, 0);
+    lifted.Pressure = 0;
+    SetBrushPose(lifted, false);
+    StrokeDown();
+    // The pose stays the stroke's first: the next step takes the brush there from the lifted
+    // point without deforming it, the steps after it deform it.
+    F->Pose = pose;
+    F->Head->SetPressure(pose.Pressure);
+}
+
 void TPaintingSession::StrokeUp() { F->Support->DoStrokeUp(); }
 
 bool TPaintingSession::CanUndoRedoNow() const

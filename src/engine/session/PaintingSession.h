@@ -169,6 +169,12 @@ public:
 
     // ---- strokes and commands, as the pen and the panels cause them
     void StrokeDown();
+    // A painter's stroke starts where the pose stands: the brush is put there lifted, as over
+    // the pressed point before it touches, without sweeping the way from where it was (the next
+    // Step moves it without deforming it), and the stroke goes down. The window's press and
+    // every playback of a recorded stroke start so, so a stroke plays as it was painted
+    // whatever the brush did before it.
+    void StartStroke();
     void StrokeUp();
     // No stroke running and no undo step open.
     bool CanUndoRedoNow() const;

@@ -5,6 +5,7 @@
 #include "engine/display/PaintDisplay.h"
 #include "engine/session/PaintingSession.h"
 #include "foundation/Console.h"
+#include "foundation/Finally.h"
 #include "foundation/Language.h"
 #include "foundation/ui/MessageForm.h"
 #include "foundation/ui/ModalAnswerer.h"
@@ -330,12 +331,26 @@ struct TSliderRow {
 
 } // namespace
 
+namespace {
+
+// The artwork's blend values in order: overall blend, gouache, gouache transparency.
+constexpr std::array<TSettingId, 3> BlendRows{TSettingId::sFrameImageSlider_Layer_Overall_Blend,
+                                              TSettingId::sFrameImageSlider_Layer_Pale_Transparency,
+                                              TSettingId::sFrameImageSlider_Pale_Color_Fade_Thres};
+
+} // namespace
+
 void TFrLayers::BindRows()
 {
     // The blend sliders and the base colour edit the artwork's own values (saved with the
     // document, and what every renderer of it reads, the window's and the headless one alike).
-    // The stain slider and the merge choices are the panel's and kept in their settings rows.
+    // Their rows keep the last values shown for the next start, which brings them into the
+    // painting it opens (now, and when the stored values are restored); a document opened
+    // brings its own, which the rows then follow. The stain slider and the merge choices are
+    // the panel's and kept in their settings rows.
     TSettingsModel& m = FSession.Settings();
+    for (TSettingId id : BlendRows) ApplyArtworkRow(id, false);
+    ApplyArtworkRow(TSettingId::sFrLayers_FrColorButton_PaperBaseColor, false);
     for (QSlider* s : {FOverallBlend, FGouache, FGouacheTrans})
         QObject::connect(s, &QSlider::valueChanged, this, [this] { ApplyBlendSliders(); });
     const std::pair<QSlider*, TSettingId> sliders[] = {{FStain, TSettingId::sFrameImageSlider_Stain_fr_Bottom}};
@@ -358,6 +373,12 @@ void TFrLayers::BindRows()
                 slider->setValue(int(std::lround(value * 100)));
             }
         switch (id) {
+        case TSettingId::sFrameImageSlider_Layer_Overall_Blend:
+        case TSettingId::sFrameImageSlider_Layer_Pale_Transparency:
+        case TSettingId::sFrameImageSlider_Pale_Color_Fade_Thres:
+        case TSettingId::sFrLayers_FrColorButton_PaperBaseColor:
+            if (!FTakingArtworkValues) ApplyArtworkRow(id, true);
+            break;
         case TSettingId::sFrameImageSlider_Stain_fr_Bottom: ApplyStain(); break;
         case TSettingId::sWarnLayerMerge:
             if (FDontWarnLayerMerge != (value != 0)) SetDontWarnLayerMerge(value != 0);
@@ -792,10 +813,44 @@ void TFrLayers::AddLayerControl()
     FControlColumn->insertWidget(int(FControls.size()) - 1, c);
 }
 
+void TFrLayers::ApplyArtworkRow(TSettingId id, bool refresh)
+{
+    const TSettingsModel& m = FSession.Settings();
+    TArtworkInfo& a = FSession.Paper().ArtworkInfo;
+    if (id == TSettingId::sFrLayers_FrColorButton_PaperBaseColor) {
+        // As a colour picked: the button's handler takes it into the artwork.
+        const TColor c = TColor(m.IntValue(id));
+        if (c != a.BaseColor.UserColor()) FBaseColor->SetSelectedColor(c);
+        return;
+    }
+    const auto at = std::find(BlendRows.begin(), BlendRows.end(), id);
+    if (at == BlendRows.end()) return;
+    const std::size_t k = std::size_t(at - BlendRows.begin());
+    const float v = m.ValueF(id);
+    if (a.LayerBlend[k] == v) return;
+    a.LayerBlend[k] = v;
+    QSlider* const sliders[] = {FOverallBlend, FGouache, FGouacheTrans};
+    if (sliders[k]->value() != int(std::lround(v * 100))) {
+        const QSignalBlocker block(sliders[k]);
+        sliders[k]->setValue(int(std::lround(v * 100)));
+    }
+    FGouache->setEnabled(a.LayerBlend[0] < 1.0f);
+    FGouacheTrans->setEnabled(a.LayerBlend[1] > 0.0f && FGouache->isEnabled());
+    if (refresh) FHost.LayerLookChanged();
+}
+
 void TFrLayers::SyncArtworkValues()
 {
-    // A document opened brings its own blend and base colour: the controls show them.
+    // A document opened brings its own blend and base colour: the controls show them, and the
+    // rows keep them as they are (the artwork is not rounded to the rows' steps).
     const TArtworkInfo& a = FSession.Paper().ArtworkInfo;
+    {
+        FTakingArtworkValues = true;
+        const TFinally done{[this] { FTakingArtworkValues = false; }};
+        TSettingsModel& m = FSession.Settings();
+        for (std::size_t k = 0; k < BlendRows.size(); ++k) m.SetValue(BlendRows[k], a.LayerBlend[k]);
+        m.SetValue(TSettingId::sFrLayers_FrColorButton_PaperBaseColor, double(a.BaseColor.UserColor()));
+    }
     QSlider* const blend[] = {FOverallBlend, FGouache, FGouacheTrans};
     for (std::size_t k = 0; k < 3; ++k)
         if (blend[k]->value() != int(std::lround(a.LayerBlend[k] * 100))) {
@@ -1005,6 +1060,8 @@ void TFrLayers::ApplyBlendSliders()
     b[2] = float(FGouacheTrans->value()) / 100.0f;
     FGouache->setEnabled(b[0] < 1.0f);
     FGouacheTrans->setEnabled(b[1] > 0.0f && FGouache->isEnabled());
+    TSettingsModel& m = FSession.Settings();
+    for (std::size_t k = 0; k < BlendRows.size(); ++k) m.SetValue(BlendRows[k], b[k]);
     FHost.LayerLookChanged();
 }
 
@@ -1020,6 +1077,7 @@ void TFrLayers::BaseColorChanged(TColor previous)
     if (picked == c.UserColor()) return;
     FSaveBaseColor = previous == picked ? c.UserColor() : c.UserColor();
     c.SetBaseColor(picked);
+    FSession.Settings().SetValue(TSettingId::sFrLayers_FrColorButton_PaperBaseColor, double(picked));
     FRevert->setVisible(true);
     FClearColor->setEnabled(picked != 0xFFFFFF);
     // A colour picked shows: the eye opens.

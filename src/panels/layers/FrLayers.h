@@ -10,6 +10,7 @@
 
 #include "foundation/Bitmap32.h"
 #include "foundation/Colors.h"
+#include "params/SettingsTable.h"
 #include "view/BigRefPlane.h"
 
 #include <QDialog>
@@ -232,6 +233,9 @@ private:
     void ApplyBlendSliders();
     void BindRows();
     void SyncArtworkValues();
+    // A blend or base-colour row's value into the artwork (a restore's, or the panel's own);
+    // refresh: the views redraw the layers.
+    void ApplyArtworkRow(TSettingId id, bool refresh);
     void ApplyStain();
     void BaseColorChanged(TColor previous);
     void RebuildRows();
@@ -262,6 +266,7 @@ private:
     TColor FSaveBaseColor = 0xFFFFFF;
     bool FDontWarnLayerMerge = false;
     bool FSyncing = false;
+    bool FTakingArtworkValues = false;  // the rows follow an opened document: nothing goes back
     bool FThumbnailsStale = false;  // rows synced while hidden, pictures not made yet
     // What the rows show, to see whether the painting's layers changed.
     struct TRowState {
