@@ -28,6 +28,10 @@ void TModPaintSim::ShMaskEvolveApply(TGLSLShader& sh)
     BindSampler(sh, "tDd", InputTexture("DisorderMap"));
     BindSampler(sh, "uPf", InputTexture("PaperHeightField"));  // pinning, blocking and grain of the paper
     BindSampler(sh, "tFibre", FFibreField);  // the way its fibres run (made by the pass's plan)
+    // The colour predictor's sites (variant QUILLORA_FRONT_SITES): its dry threshold, and the
+    // region they are packed over.
+    sh.SetUniform("uBacktrace", -m.ValueF(sFrameSlider_BacktraceDryThres));
+    FFrontSiteRect = FRegion;
     ApplyTexelSizes(sh, GridSizes());
     ApplyDisorderGroup(sh, DisorderGroup(m, GridSizes().PaintMap, SizeOf(InputTexture("DisorderMap"))), DisorderNames);
     sh.SetUniform("uEvap", EvaporationVector(m, Env.NonIdleFPS, Env.Drying, 0.0f));
@@ -154,6 +158,12 @@ void TModPaintSim::ShColorFlow1Apply(TGLSLShader& sh)
     sh.SetUniform("uPigmentHindrance", PigmentHindrance(*this));
     sh.SetUniform("uBacktrace", -FSettings.ValueF(sFrameSlider_BacktraceDryThres));
     FAdvectSiteRect = FRegion;
+    if (FAdvectFromFrontSites) {
+        // The sites the wet-front pass packed: dry paper beyond the region it drew.
+        BindSampler(sh, "tSite", FFrontSite);
+        const TMyRect& r = FFrontSiteRect;
+        sh.SetUniform("uSiteRect", glm::vec4(float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)));
+    }
 }
 
 void TModPaintSim::ShColorFlow2Apply(TGLSLShader& sh)
