@@ -575,6 +575,7 @@ private:
     TMyRect FFrontSiteRect;
     std::uint64_t FFrontSitesSerial = 0;
     bool FAdvectFromFrontSites = false;
+    bool FCorrectorFromFrontSites = false;  // the corrector too (the predictor packs none)
 
     TGLCamera FSimCamera;
     TGLPaperQuad FSimPaper;

@@ -336,7 +336,8 @@ TSimPassPlan TModPaintSim::AdvectPass1Plan()
     // The drying edge's pull is read only while the front evaporates (the corrector's
     // uFrontDrying, from the same evaporation).
     const bool frontDries = EvaporationVector(FSettings, Env.NonIdleFPS, Env.Drying, Env.SFXSink).y > 0.0f;
-    SelectVariant(*p.PaperProgram, StillFrontDefine, UseStatePrograms && !frontDries);
+    const bool stillFront = UseStatePrograms && !frontDries;
+    SelectVariant(*p.PaperProgram, StillFrontDefine, stillFront);
     SelectVariant(*p.PaperProgram, SameGridDefine, SameGrid(*this));
     // The sites' hair lines come from SeepMap while nothing has written a flow map since the
     // wet-front pass kept them there.
@@ -347,7 +348,11 @@ TSimPassPlan TModPaintSim::AdvectPass1Plan()
     SelectVariant(*p.PaperProgram, FrontSitesDefine, FAdvectFromFrontSites);
     // The corrector reads the sites and amounts of every neighbour of the texels it draws.
     p.FlowMarginTexelsP = 1;
-    p.Groups = {{SingleTarget(PaintMapBar(), "PaintMapBar", sgPaint), SingleTarget(FAdvectSite, "AdvectSiteMap", sgPaint)}};
+    // While the front does not evaporate the predictor adds no pull to the sites it read: the
+    // corrector reads them where the wet-front pass packed them, and the predictor writes none.
+    FCorrectorFromFrontSites = FAdvectFromFrontSites && stillFront;
+    p.Groups = {{SingleTarget(PaintMapBar(), "PaintMapBar", sgPaint)}};
+    if (!FCorrectorFromFrontSites) p.Groups.front().push_back(SingleTarget(FAdvectSite, "AdvectSiteMap", sgPaint));
     return p;
 }
 

@@ -175,9 +175,10 @@ void TModPaintSim::ShColorFlow2Apply(TGLSLShader& sh)
     BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
     BindSampler(sh, "tSeep", SeepMap());
     BindSampler(sh, "tbr", PaintMapBar());
-    // The predictor's sites, valid over the region it drew (the corrector draws the same one).
-    BindSampler(sh, "tSite", FAdvectSite);
-    const TMyRect& r = FAdvectSiteRect;
+    // The predictor's sites, valid over the region it drew (the corrector draws the same one), or
+    // the wet-front pass's, valid over its region, when the predictor added nothing to them.
+    BindSampler(sh, "tSite", FCorrectorFromFrontSites ? FFrontSite : FAdvectSite);
+    const TMyRect& r = FCorrectorFromFrontSites ? FFrontSiteRect : FAdvectSiteRect;
     sh.SetUniform("uSiteRect", glm::vec4(float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)));
     BindSampler(sh, "tDm", FDryPaintSet->Read("DryMaskMap"));
     BindSampler(sh, "tSDF", FMLTempSDF.At(0).Texture());
