@@ -132,6 +132,7 @@ TModPaintSim::TModPaintSim(TSettingsModel& settings, TEngineSettings& engine)
     FPigmentBlender = std::make_unique<TPigmentBlender>(*this);
     FSupPaintScratch.SetLabel("MLPaintMap2.SupPaintMap_");
     FAdvectSite.SetLabel("AdvectSiteMap");
+    FFrontSite.SetLabel("FrontSiteMap");
     FStepper = std::make_unique<TSimStepper>(*this);
     FDims.SetDefaultDim();
     WirePasses();
@@ -357,6 +358,7 @@ bool TModPaintSim::ResizeMaps(const TPaintSimDimensons& dims)
     plan.push_back({&FSupPaintScratch, P, tfRGBA});
     plan.push_back({&PaintMapBar(), P, FPaintMapTexFormat});
     plan.push_back({&FAdvectSite, P, tfRGBAFloat32});
+    plan.push_back({&FFrontSite, P, tfRGBAFloat32});
     for (int i = 0; i < FMLTempSDF.Count(); ++i) plan.push_back({&FMLTempSDF.At(i).Texture(), P, tfRGBAFloat16});
 
     if (const std::optional<std::string> error = MakePlannedTextures(plan)) {
@@ -420,6 +422,7 @@ void TModPaintSim::CropExpandMaps(const TPaintSimDimensons& dims, const TCropExp
     tex.CropExpand(SupPaintMap(), d);
     FSupPaintScratch.SetSize(SupPaintMap().Width(), SupPaintMap().Height());
     FAdvectSite.SetSize(PaintMapBar().Width(), PaintMapBar().Height());
+    FFrontSite.SetSize(PaintMapBar().Width(), PaintMapBar().Height());
     if (FFlowMaskMade) FFlowMaskSet->CropExpand(d.Scaled(FlowMaskFactor));
     FFlowMaskRefused = false;  // a new size may fit
     const TMargin4i dd = d.Scaled(dims.DryMaskRatio);
@@ -646,7 +649,7 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
     const TSimPassPlan plan = (this->*row->Plan)();
     if (plan.Groups.empty()) return;
     if (Step().BeforePass()) FCopiesDiffer.clear();
-    if (row->Pass == TSimPass::spWetMask) FSeepLinesSerial = 0;
+    if (row->Pass == TSimPass::spWetMask) FSeepLinesSerial = FFrontSitesSerial = 0;
 
     std::vector<TPassPart> parts = SplitPerGrid(plan);
     PrepareWriteCopies(plan, parts);
@@ -663,6 +666,7 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
     // The full wet-front pass keeps the hair lines in SeepMap (its second group); the lite one
     // leaves SeepMap as it was.
     if (row->Pass == TSimPass::spWetMask && plan.Groups.size() > 1) FSeepLinesSerial = FlowMapsSerial();
+    if (row->Pass == TSimPass::spWetMask && plan.Groups.size() > 2) FFrontSitesSerial = FlowMapsSerial();
 
     TMyRect writtenP;
     for (const TPassPart& p : parts)

@@ -568,6 +568,14 @@ private:
     // The flow maps' serial right after the wet-front pass last wrote SeepMap with the hair
     // lines (0: it did not): while it holds, SeepMap agrees with MaskMap over the whole paper.
     std::uint64_t FSeepLinesSerial = 0;
+    // Every texel's site for the colour predictor, packed by the wet-front pass (its variant
+    // QUILLORA_FRONT_SITES) over the region it drew; the flow maps' serial right after that pass
+    // wrote them (0: it did not), and whether the predictor reads them this step.
+    TGLTexture FFrontSite;
+    TMyRect FFrontSiteRect;
+    std::uint64_t FFrontSitesSerial = 0;
+    bool FAdvectFromFrontSites = false;
+    bool FCorrectorFromFrontSites = false;  // the corrector too (the predictor packs none)
 
     TGLCamera FSimCamera;
     TGLPaperQuad FSimPaper;

@@ -27,6 +27,7 @@ constexpr std::string_view StrokeSourceDefine = "QUILLORA_STROKE_SOURCE";
 constexpr std::string_view SeepLinesDefine = "QUILLORA_SEEP_LINES";
 constexpr std::string_view SeepSitesDefine = "QUILLORA_SEEP_SITES";
 constexpr std::string_view SameGridDefine = "QUILLORA_SAME_GRID";
+constexpr std::string_view FrontSitesDefine = "QUILLORA_FRONT_SITES";
 
 // The wet-front pass keeps each water cell's hair line in SeepMap for the texel it draws the
 // cell from: the texel itself while each cell is one texel. The lite modes keep their water in
@@ -268,8 +269,14 @@ TSimPassPlan TModPaintSim::WetMaskPlan()
     }
     p.PaperProgram = &Shader(ExtendedMaskRule() ? "ShMaskEvolveEx" : "ShMaskEvolve");
     SelectVariant(*p.PaperProgram, SameGridDefine, SameGrid(*this));
+    // Each texel's site for the colour predictor, packed from the wet state the pass leaves
+    // (the predictor would otherwise work out five per texel from the maps): with each water
+    // cell one texel, the three groups draw as one part.
+    const bool sites = SeepLinesFit(*this);
+    SelectVariant(*p.PaperProgram, FrontSitesDefine, sites);
     FibreField();  // current before the pass binds it
     p.Groups = {{SetTarget(*FWetMaskSet, "MaskMap", sgPaint)}, {SingleTarget(SeepMap(), "SeepMap", sgLBM)}};
+    if (sites) p.Groups.push_back({SingleTarget(FFrontSite, "FrontSiteMap", sgPaint)});
     return p;
 }
 
@@ -329,15 +336,23 @@ TSimPassPlan TModPaintSim::AdvectPass1Plan()
     // The drying edge's pull is read only while the front evaporates (the corrector's
     // uFrontDrying, from the same evaporation).
     const bool frontDries = EvaporationVector(FSettings, Env.NonIdleFPS, Env.Drying, Env.SFXSink).y > 0.0f;
-    SelectVariant(*p.PaperProgram, StillFrontDefine, UseStatePrograms && !frontDries);
+    const bool stillFront = UseStatePrograms && !frontDries;
+    SelectVariant(*p.PaperProgram, StillFrontDefine, stillFront);
     SelectVariant(*p.PaperProgram, SameGridDefine, SameGrid(*this));
     // The sites' hair lines come from SeepMap while nothing has written a flow map since the
     // wet-front pass kept them there.
     SelectVariant(*p.PaperProgram, SeepSitesDefine,
                   SeepLinesFit(*this) && FSeepLinesSerial != 0 && FSeepLinesSerial == FlowMapsSerial());
+    // Its sites themselves, packed by the wet-front pass, likewise.
+    FAdvectFromFrontSites = SeepLinesFit(*this) && FFrontSitesSerial != 0 && FFrontSitesSerial == FlowMapsSerial();
+    SelectVariant(*p.PaperProgram, FrontSitesDefine, FAdvectFromFrontSites);
     // The corrector reads the sites and amounts of every neighbour of the texels it draws.
     p.FlowMarginTexelsP = 1;
-    p.Groups = {{SingleTarget(PaintMapBar(), "PaintMapBar", sgPaint), SingleTarget(FAdvectSite, "AdvectSiteMap", sgPaint)}};
+    // While the front does not evaporate the predictor adds no pull to the sites it read: the
+    // corrector reads them where the wet-front pass packed them, and the predictor writes none.
+    FCorrectorFromFrontSites = FAdvectFromFrontSites && stillFront;
+    p.Groups = {{SingleTarget(PaintMapBar(), "PaintMapBar", sgPaint)}};
+    if (!FCorrectorFromFrontSites) p.Groups.front().push_back(SingleTarget(FAdvectSite, "AdvectSiteMap", sgPaint));
     return p;
 }
 

@@ -28,6 +28,10 @@ void TModPaintSim::ShMaskEvolveApply(TGLSLShader& sh)
     BindSampler(sh, "tDd", InputTexture("DisorderMap"));
     BindSampler(sh, "uPf", InputTexture("PaperHeightField"));  // pinning, blocking and grain of the paper
     BindSampler(sh, "tFibre", FFibreField);  // the way its fibres run (made by the pass's plan)
+    // The colour predictor's sites (variant QUILLORA_FRONT_SITES): its dry threshold, and the
+    // region they are packed over.
+    sh.SetUniform("uBacktrace", -m.ValueF(sFrameSlider_BacktraceDryThres));
+    FFrontSiteRect = FRegion;
     ApplyTexelSizes(sh, GridSizes());
     ApplyDisorderGroup(sh, DisorderGroup(m, GridSizes().PaintMap, SizeOf(InputTexture("DisorderMap"))), DisorderNames);
     sh.SetUniform("uEvap", EvaporationVector(m, Env.NonIdleFPS, Env.Drying, 0.0f));
@@ -154,6 +158,12 @@ void TModPaintSim::ShColorFlow1Apply(TGLSLShader& sh)
     sh.SetUniform("uPigmentHindrance", PigmentHindrance(*this));
     sh.SetUniform("uBacktrace", -FSettings.ValueF(sFrameSlider_BacktraceDryThres));
     FAdvectSiteRect = FRegion;
+    if (FAdvectFromFrontSites) {
+        // The sites the wet-front pass packed: dry paper beyond the region it drew.
+        BindSampler(sh, "tSite", FFrontSite);
+        const TMyRect& r = FFrontSiteRect;
+        sh.SetUniform("uSiteRect", glm::vec4(float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)));
+    }
 }
 
 void TModPaintSim::ShColorFlow2Apply(TGLSLShader& sh)
@@ -165,9 +175,10 @@ void TModPaintSim::ShColorFlow2Apply(TGLSLShader& sh)
     BindSampler(sh, "tMk", FWetMaskSet->Read("MaskMap"));
     BindSampler(sh, "tSeep", SeepMap());
     BindSampler(sh, "tbr", PaintMapBar());
-    // The predictor's sites, valid over the region it drew (the corrector draws the same one).
-    BindSampler(sh, "tSite", FAdvectSite);
-    const TMyRect& r = FAdvectSiteRect;
+    // The predictor's sites, valid over the region it drew (the corrector draws the same one), or
+    // the wet-front pass's, valid over its region, when the predictor added nothing to them.
+    BindSampler(sh, "tSite", FCorrectorFromFrontSites ? FFrontSite : FAdvectSite);
+    const TMyRect& r = FCorrectorFromFrontSites ? FFrontSiteRect : FAdvectSiteRect;
     sh.SetUniform("uSiteRect", glm::vec4(float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)));
     BindSampler(sh, "tDm", FDryPaintSet->Read("DryMaskMap"));
     BindSampler(sh, "tSDF", FMLTempSDF.At(0).Texture());

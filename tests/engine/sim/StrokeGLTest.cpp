@@ -287,10 +287,11 @@ TEST_F(StrokeGL, WetBrushDryMaskPartGivesTheWholeProgramsMaps)
 // longer feeds them: the predictor packs no drying edge's pull while the front does not
 // evaporate (the corrector takes none), the colour programs release the stroke's pigment without
 // reading an effect's colour map, the water program and the predictor take the hairs' lines (the
-// predictor also the pool's band) and the pool's fresh edge from the wet-front pass, and the
-// wet-front and colour programs read a texel's water cell at the texel itself. With the front
-// evaporating the general predictor draws; on a coarser water grid the general water program
-// and the general sites and water cells.
+// predictor also the pool's band) and the pool's fresh edge from the wet-front pass, the
+// predictor its sites as the wet-front pass packed them, and the wet-front and colour programs
+// read a texel's water cell at the texel itself. With the front evaporating the general
+// predictor draws; on a coarser water grid the general water program and the general sites and
+// water cells.
 TEST_F(StrokeGL, StateProgramsGiveTheGeneralProgramsMaps)
 {
     struct TCase {
@@ -303,7 +304,8 @@ TEST_F(StrokeGL, StateProgramsGiveTheGeneralProgramsMaps)
         {"ShColorFlow1", "QUILLORA_STILL_FRONT"}, {"ShColorFlow2", "QUILLORA_STROKE_SOURCE"},
         {"ShLBMFlow", "QUILLORA_SEEP_LINES"},     {"ShColorFlow1", "QUILLORA_SEEP_SITES"},
         {"ShMaskEvolve", "QUILLORA_SAME_GRID"},   {"ShColorFlow1", "QUILLORA_SAME_GRID"},
-        {"ShColorFlow2", "QUILLORA_SAME_GRID"}};
+        {"ShColorFlow2", "QUILLORA_SAME_GRID"},   {"ShMaskEvolve", "QUILLORA_FRONT_SITES"},
+        {"ShColorFlow1", "QUILLORA_FRONT_SITES"}};
     for (const TCase c : {TCase{0.0, 1, true, true}, TCase{1.0, 1, false, true}, TCase{0.0, 2, true, false}}) {
         SCOPED_TRACE(testing::Message() << "boundary " << c.Boundary << ", ratio " << c.LBMRatio);
         int tendrils = 0;
@@ -333,6 +335,8 @@ TEST_F(StrokeGL, StateProgramsGiveTheGeneralProgramsMaps)
             EXPECT_EQ(used["ShColorFlow2 QUILLORA_STROKE_SOURCE"], statePrograms);
             EXPECT_EQ(used["ShLBMFlow QUILLORA_SEEP_LINES"], statePrograms && c.SeepLines);
             EXPECT_EQ(used["ShColorFlow1 QUILLORA_SEEP_SITES"], statePrograms && c.SeepLines);
+            for (const char* program : {"ShMaskEvolve", "ShColorFlow1"})
+                EXPECT_EQ(used[std::string(program) + " QUILLORA_FRONT_SITES"], statePrograms && c.SeepLines) << program;
             for (const char* program : {"ShMaskEvolve", "ShColorFlow1", "ShColorFlow2"})
                 EXPECT_EQ(used[std::string(program) + " QUILLORA_SAME_GRID"], statePrograms && c.LBMRatio == 1) << program;
             return test::StrokeStepMaps(*Sim);

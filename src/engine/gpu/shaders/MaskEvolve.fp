@@ -46,6 +46,14 @@ uniform float uRemoveClearWater;
 uniform float uAlphaMode;
 uniform float uLockState;  // above 0: the wet area is locked (no growth)
 #endif
+#ifdef QUILLORA_FRONT_SITES
+// A third group, FrontSiteMap (P grid, each water cell one texel): each texel's site as the
+// colour passes need it, packed as the predictor packs it (lib/Advection.glsl, PackedSite, with
+// no drying edge's pull), from the wet state this pass leaves; the predictor reads it instead of
+// working out five sites per texel from the maps.
+uniform float uBacktrace;  // minus the water below which pigment stays put
+layout(location = 2) out vec4 Out2;
+#endif
 layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 
@@ -65,6 +73,7 @@ const float FibreSteer = 0.1;       // how far a hair turns, each step on, towar
 
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
+#include "lib/Site.glsl"
 #include "lib/Effects.glsl"
 
 ivec2 PSize() { return textureSize(tMk, 0); }
@@ -234,12 +243,32 @@ void main()
     // SeepLevel), so the water pass tells tendrils from the pool and which links they open
     // without reading the mask of every neighbour.
     bool fresh = age < FeedAge * absorbency;
-    float wetLevel = tendril ? SeepLevel(TendrilLine(p, state)) : (wet ? (fresh ? SeepFreshPool : 1.0) : 0.0);
+    TTendrilLine line = TendrilLine(p, state);
+    float wetLevel = tendril ? SeepLevel(line) : (wet ? (fresh ? SeepFreshPool : 1.0) : 0.0);
     vec4 seep = vec4(wetLevel, paper.a, onFibre, paper.g);
+#ifdef QUILLORA_FRONT_SITES
+    // The site of the texel as the colour passes would work it out from the maps this pass
+    // leaves: every value of the mask is already as its half float stores it, and the water
+    // does not change before the water pass.
+    line.X = mask.x;
+    line.Is = IsTendril(mask.x);
+    float siteAge = clamp(mask.w, 0.0, 1.0);
+    float siteMob = WaterMobility(w, max(mask.y, 0.0), siteAge, -uBacktrace);
+    float siteCapMob = CapillaryMobilityOf(d0.x, siteAge, -uBacktrace);
+    int flags = SiteFlags(mask.x >= 0.5 && w > 1e-4, mask.z > 0.5, line) | SitePullFlags(0, 0);
+    vec4 site = vec4(siteMob, siteCapMob, paper.r, float(flags));
+    if (uOut == 3) {
+        Out0 = site;
+        return;
+    }
+#endif
     if (uOut == 2) {
         Out0 = seep;
         return;
     }
     Out0 = mask;
     Out1 = seep;
+#ifdef QUILLORA_FRONT_SITES
+    Out2 = site;
+#endif
 }

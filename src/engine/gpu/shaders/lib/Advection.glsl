@@ -16,6 +16,7 @@
 // of the band are its dearest part).
 #include "lib/Finite.glsl"
 #include "lib/Tendril.glsl"
+#include "lib/Site.glsl"
 
 const float MaxFaceSpeed = 0.24;  // texels per step: four faces never move more than a cell holds
 const float FringePassage = 0.5;  // share of the pigment flux out of the footprint into the fringe
@@ -65,29 +66,9 @@ struct TSite {
     vec2 Pull;        // the drying edge's pull across the +x and +y faces, in EdgePullUnits()
 };
 
-// Share of the pigment the water still carries. Pigment settles onto the fibres while it lies in
-// the water (more of it the longer the texel has been wet) and as the water that held it goes
-// (the share still carried falls with the square of the share of the texel's water that is left,
-// of the most it held), and all of it as the water thins out. So a wash keeps its colour inside
-// where it dries, and only the pigment still afloat rides the flow out to a drying front, which
-// darkens the rim without emptying the inside; fresh water on a damp wash (the texel full again)
-// lifts what has not settled for long.
-float Mobility(TSite s)
-{
-    float t = max(DryThreshold(), 0.01);
-    float held = Held(s.Water);
-    float left = s.MostWater > 1e-3 ? clamp(held / s.MostWater, 0.0, 1.0) : 1.0;
-    return smoothstep(0.5 * t, 4.0 * t + 0.1, held) * (0.3 + 0.7 * left) * (1.0 - 0.6 * smoothstep(0.25, 1.0, s.Age));
-}
-
-// Share of the pigment free to move in the fibres' capillaries: the water there is thin (what
-// wicks beyond a stroke holds a fraction of what the stroke laid) but still carries pigment until
-// it has nearly gone; pigment that has settled for long stays.
-float CapillaryMobility(TSite s)
-{
-    float t = max(DryThreshold(), 0.01);
-    return smoothstep(0.1 * t, 0.5 * t, max(s.Water.x, 0.0)) * (1.0 - 0.6 * smoothstep(0.25, 1.0, s.Age));
-}
+// Shares of the pigment the water and the fibres' capillaries carry (lib/Site.glsl).
+float Mobility(TSite s) { return WaterMobility(Held(s.Water), s.MostWater, s.Age, DryThreshold()); }
+float CapillaryMobility(TSite s) { return CapillaryMobilityOf(s.Water.x, s.Age, DryThreshold()); }
 
 // Texel p as dry paper: no water, no hair line, nothing mobile.
 TSite DrySite(ivec2 p)
@@ -187,19 +168,13 @@ float EdgePull(ivec2 p, ivec2 d) { return 0.5 * EdgeDrift * EdgePullUnits(p, d);
 vec4 PackedSite(TSite s)
 {
     ivec2 p = s.Line.T;
-    int f = (s.Wet ? 1 : 0) | (s.Touched ? 2 : 0) | (s.Line.Is ? 4 : 0) | (s.Line.X >= 0.5 ? 8 : 0);
+    int f = SiteFlags(s.Wet, s.Touched, s.Line);
 #ifdef QUILLORA_STILL_FRONT
     // The front does not evaporate: the corrector takes no pull, so none is read for it.
-    f |= 4 << 10;
-    f |= 4 << 14;
+    f |= SitePullFlags(0, 0);
 #else
-    f |= (4 + int(EdgePullUnits(p, ivec2(1, 0)))) << 10;
-    f |= (4 + int(EdgePullUnits(p, ivec2(0, 1)))) << 14;
+    f |= SitePullFlags(int(EdgePullUnits(p, ivec2(1, 0))), int(EdgePullUnits(p, ivec2(0, 1))));
 #endif
-    ivec2 st = s.Line.Step;
-    f |= (st.x == 1 ? 0 : (st.x == -1 ? 1 : (st.y == 1 ? 2 : 3))) << 4;
-    f |= (s.Line.Dir.x > 0.0 ? 1 : (s.Line.Dir.x < 0.0 ? 2 : 0)) << 6;
-    f |= (s.Line.Dir.y > 0.0 ? 1 : (s.Line.Dir.y < 0.0 ? 2 : 0)) << 8;
     return vec4(s.Mob, s.CapMob, s.Height, float(f));
 }
 
