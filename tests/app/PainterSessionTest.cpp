@@ -452,9 +452,9 @@ TEST_F(PainterSession, ALayeredPaintingOfAnotherSizeOpensWholeAndItsActiveLayerI
     }
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(w.Session()->Layers().Layer(i).ContentFlags.HasContent()) << "layer " << i << " holds no paint";
-    // Dried: an imported layer brings its paint, not the water it lay in.
+    // Dried up: an imported layer brings its paint, not the water it lay in.
     PressKey(Qt::Key_D, Qt::ControlModifier);
-    ASSERT_TRUE(RunFrames(3));
+    ASSERT_TRUE(DriedUp()) << "Ctrl+D did not dry the paper";
     w.PushPauseGPU();  // from here the painting stands still
     const TBitmap32 saved = Picture();
     GrabToPng(w, "layered-import-saved");

@@ -12,6 +12,7 @@
 #include "mainwindow/CanvasStroke.h"
 #include "engine/artwork/ArtworkInfo.h"
 #include "engine/session/PaintingSession.h"
+#include "engine/support/PaperDryer.h"
 #include "files/Snapshotter.h"
 #include "foundation/Bitmap32.h"
 #include "foundation/Console.h"
@@ -148,6 +149,17 @@ protected:
     TFormMain& Window() { return Program->MainWindow(); }
     // Frames of the window, or its rest (mainwindow/CanvasStroke.h).
     bool RunFrames(int count) { return test::RunFrames(Window(), count, true); }
+    // Whether the dryer started by "Dry all" (Ctrl+D) has finished and the paper holds no water: only
+    // then does the picture hold still (wet paint's feathers follow its running water).
+    bool DriedUp()
+    {
+        TFormMain& w = Window();
+        return WaitUntil([&] {
+            w.ResetIdle();
+            w.Canvas()->makeCurrent();
+            return !w.Session()->Dryer().DryingInProgress() && w.Session()->TotalWater() <= TPaintingSession::DryWaterLimit;
+        }, 60000);
+    }
     // The painting as the export renders it.
     TBitmap32 Picture()
     {

@@ -1223,17 +1223,6 @@ TEST_F(WholeProgram, AnUndoneStrokeStaysUndoneWhenTheRecordingPlays)
     EXPECT_LT(ShareDiffering(undone, played, blank), 0.1) << "the undone stroke came back";
 }
 
-// Whether the dryer started by "Dry all" (Ctrl+D) has finished and the paper holds no water: only
-// then does the picture hold still (wet paint's feathers follow its running water).
-bool DriedUp(TFormMain& w)
-{
-    return WaitUntil([&] {
-        w.ResetIdle();
-        w.Canvas()->makeCurrent();
-        return !w.Session()->Dryer().DryingInProgress() && w.Session()->TotalWater() <= TPaintingSession::DryWaterLimit;
-    }, 60000);
-}
-
 // "Dry" (D) dries the paper gradually; pressed again while its double-press window is open, it
 // dries all the paper at once.
 TEST_F(WholeProgram, DryPressedTwiceDriesThePaperCompletely)
@@ -1246,7 +1235,7 @@ TEST_F(WholeProgram, DryPressedTwiceDriesThePaperCompletely)
     EXPECT_EQ(dryer.DryingState(), TDryingState::dsDryGradually);
     PressKey(Qt::Key_D);
     EXPECT_EQ(dryer.DryingState(), TDryingState::dsDryCompletely) << "the second press dried gradually again";
-    EXPECT_TRUE(DriedUp(Window()));
+    EXPECT_TRUE(DriedUp());
 }
 
 // The centre of the pixels clearly darker than the paper, in paint-map pixels.
@@ -1273,7 +1262,7 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
     MouseStroke({-2.2f, -0.3f}, {-1.0f, 0.3f});
     ASSERT_TRUE(WaitUntil([&] { return Commands().CanUndoRedoNow(); }, 10000));
     PressKey(Qt::Key_D, Qt::ControlModifier);
-    ASSERT_TRUE(DriedUp(Window())) << "Ctrl+D did not dry the paper";  // the picture holds still
+    ASSERT_TRUE(DriedUp()) << "Ctrl+D did not dry the paper";  // the picture holds still
     ASSERT_TRUE(RunFrames(1));
     const TBitmap32 stroke = Picture();
     const glm::dvec2 before = DarkCentre(stroke);
@@ -1325,7 +1314,7 @@ TEST_F(WholeProgram, AShiftDragMovesTheLayersContentAndTheRecordingPlaysItBack)
 
     ASSERT_NO_FATAL_FAILURE(PlayIntoANewPainting(blank));
     PressKey(Qt::Key_D, Qt::ControlModifier);
-    ASSERT_TRUE(DriedUp(Window())) << "Ctrl+D did not dry the paper";
+    ASSERT_TRUE(DriedUp()) << "Ctrl+D did not dry the paper";
     // The played stroke lies within a few pixels of the painted one (the recording keeps the
     // brush's poses, its shape at the stroke's start and the hand's pace, not the pointer's
     // samples: 2 to 3 pixels seen); a drag left out would put it 72 and 24 pixels away, one added
@@ -1440,7 +1429,7 @@ TEST_F(WholeProgram, ABunchedStrokeIsRecordedStepByStepAndPlaysTheSameWay)
     constexpr int Moves = 60;
     ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(Window(), {x0, 0.0f}, {x1, 0.0f}, Moves, 12));
     PressKey(Qt::Key_D, Qt::ControlModifier);
-    ASSERT_TRUE(DriedUp(Window())) << "Ctrl+D did not dry the paper";  // the picture holds still
+    ASSERT_TRUE(DriedUp()) << "Ctrl+D did not dry the paper";  // the picture holds still
     const TBitmap32 live = Picture();
     QTemporaryDir dir;
     const QString file = dir.path() + "/Bunched.qst";
@@ -1470,7 +1459,7 @@ TEST_F(WholeProgram, ABunchedStrokeIsRecordedStepByStepAndPlaysTheSameWay)
 
     ASSERT_NO_FATAL_FAILURE(PlayIntoANewPainting(blank));
     PressKey(Qt::Key_D, Qt::ControlModifier);
-    ASSERT_TRUE(DriedUp(Window())) << "Ctrl+D did not dry the paper";
+    ASSERT_TRUE(DriedUp()) << "Ctrl+D did not dry the paper";
     const TBitmap32 played = Picture();
     GrabToPng(Window(), "program-bunched-stroke-played");
     // Both paint the whole way, and reach the same ends (read over the way and a tenth beyond
@@ -1604,7 +1593,7 @@ TEST_F(WholeProgram, ARecordingKeepsTheBrushsShapeAndPlaysTheSameWayEachTime)
         ASSERT_NO_FATAL_FAILURE(BunchedMouseStrokeOnCanvas(Window(), {0.0f, 0.0f}, bendTo, 24, 1));
         ASSERT_NO_FATAL_FAILURE(PlayIntoANewPainting(blank));
         PressKey(Qt::Key_D, Qt::ControlModifier);
-        ASSERT_TRUE(DriedUp(Window())) << "Ctrl+D did not dry the paper";
+        ASSERT_TRUE(DriedUp()) << "Ctrl+D did not dry the paper";
         played.push_back(Picture());
     }
     GrabToPng(Window(), "program-shaped-stroke-played");

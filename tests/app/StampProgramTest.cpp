@@ -13,7 +13,6 @@
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/PigmentBlender.h"
-#include "engine/support/PaperDryer.h"
 #include "gl/GLTextureTransfer.h"
 #include "panels/FrBrush.h"
 #include "panels/RollUpPanel.h"
@@ -56,12 +55,7 @@ protected:
     void DryAll()
     {
         PressKey(Qt::Key_D, Qt::ControlModifier);
-        TFormMain& w = Window();
-        ASSERT_TRUE(WaitUntil([&] {
-            w.ResetIdle();
-            w.Canvas()->makeCurrent();
-            return !w.Session()->Dryer().DryingInProgress() && w.Session()->TotalWater() <= TPaintingSession::DryWaterLimit;
-        }, 60000)) << "the paper did not dry";
+        ASSERT_TRUE(DriedUp()) << "the paper did not dry";
     }
     // The pointer resting over the paper at a scene point, a few frames on: the brush hangs there.
     void HoverAt(glm::vec2 scene)
