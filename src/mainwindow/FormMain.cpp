@@ -508,7 +508,8 @@ void TFormMain::KeepEasyWetnessLevel()
 {
     // The easy wetness level the last run kept is the brush's while easy levels are on: 0 (kept
     // while they were off) starts at level 6; -1 (none kept) leaves the brush's wetness as it
-    // starts. With easy levels off the level kept is 0.
+    // starts, at the level that wetness falls in, so a first step wetter or drier goes from
+    // there. With easy levels off the level kept is 0.
     constexpr int LevelForNone = 6;
     TSettingsModel& m = FSession->Settings();
     auto apply = [this, &m] {
@@ -521,7 +522,11 @@ void TFormMain::KeepEasyWetnessLevel()
             return;
         }
         const int kept = m.IntValue(TSettingId::sEasyWetnessLevel);
-        if (kept < 0 || (kept > 0 && loading.MasterWetness().EasyLevel == kept)) return;
+        if (kept < 0) {
+            loading.ApplyMasterWetnessToEasyLevel();
+            return;
+        }
+        if (kept > 0 && loading.MasterWetness().EasyLevel == kept) return;
         loading.MasterWetness().SetEasyLevel(kept == 0 ? LevelForNone : kept);
         m.SetValue(TSettingId::sEasyWetnessLevel, loading.MasterWetness().EasyLevel);
         // The colour panel's wetness shows it.

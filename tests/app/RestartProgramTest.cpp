@@ -116,6 +116,36 @@ TEST_F(ProgramRestart, WithNoStoredLayoutTheColourAndBrushWindowsShareTheColumn)
     GrabToPng(Window(), "program-first-column");
 }
 
+// A start that keeps no easy wetness level (a first start) leaves the brush's wetness as it is
+// and starts the levels from the one that wetness falls in: the first "more water" makes the brush
+// wetter, the first "less water" drier.
+TEST_F(ProgramRestart, WithNoKeptWetnessLevelTheFirstStepGoesFromTheBrushsWetness)
+{
+    // Whatever level earlier runs in this home kept, this run keeps none.
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    Model().SetValue(sEasyWetnessLevel, -1);
+    ASSERT_NO_FATAL_FAILURE(Quit());
+    struct TRow {
+        Qt::Key Key;
+        bool Wetter;
+    };
+    for (const TRow& r : {TRow{Qt::Key_W, true}, TRow{Qt::Key_Q, false}}) {
+        SCOPED_TRACE(r.Wetter ? "more water" : "less water");
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        const TMasterWetness& wetness = Head().BrushLoading->MasterWetness();
+        ASSERT_TRUE(Head().BrushLoading->EasyWetnessLevels());
+        ASSERT_EQ(Model().IntValue(sEasyWetnessLevel), -1);
+        const float start = wetness.Value;
+        EXPECT_EQ(wetness.EasyLevel, wetness.GetEasyLevelFromWetness(start));
+        PressKey(r.Key);
+        ASSERT_TRUE(WaitUntil([&] { return wetness.Value != start; }, 5000)) << "the key did not change the wetness";
+        EXPECT_EQ(wetness.Value > start, r.Wetter) << start << " to " << wetness.Value;
+        // The next start keeps no level again.
+        Model().SetValue(sEasyWetnessLevel, -1);
+        ASSERT_NO_FATAL_FAILURE(Quit());
+    }
+}
+
 // A start on a machine without a pen (this display has no tablet) tells the painter so once its
 // start-up is done, and again at every start until "Don't show again" is ticked: kept in the main
 // settings file, the starts after that ask nothing.
