@@ -233,12 +233,13 @@ void BM_MainWindowCircle(benchmark::State& state)
         if (!split) return paint();
         glFinish();
         paintStart = TClock::now();
-        paint();
+        const bool picture = paint();
         glFinish();
         paintEnd = TClock::now();
         painted = true;
         f.Paint += Seconds(paintStart, paintEnd);
         ++f.Paints;
+        return picture;
     };
     // The canvas's parts: the refresh and the composite the scene hooks draw, the overlays.
     TCanvasScene& scene = *form.CanvasScene();

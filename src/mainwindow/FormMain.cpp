@@ -169,10 +169,10 @@ void TGLSceneViewer::initializeGL()
 void TGLSceneViewer::paintGL()
 {
     if (!FContextGood) return;
-    if (!(Frozen() && PaintFrozen()) && OnPaint) OnPaint();
+    const bool picture = (Frozen() && PaintFrozen()) || (OnPaint && OnPaint());
     if (OnAfterPaint) OnAfterPaint();
-    if (!FPainted) {
-        FPainted = true;
+    if (picture && !FPictureShown) {
+        FPictureShown = true;
         if (OnFirstFrame) OnFirstFrame();
     }
 }
@@ -278,7 +278,7 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMa
     // 768 logical pixels high (Qt applies the screen's scale once), at most the work area.
     resize(1152, 768 + CaptionBarHeight);
 
-    FCanvas->OnPaint = [this] { PaintCanvas(); };
+    FCanvas->OnPaint = [this] { return PaintCanvas(); };
     connect(FCanvas, &QOpenGLWidget::frameSwapped, this, [this] { FFrames.ArmFrameTimer(); });
     connect(FCanvas, &QOpenGLWidget::resized, this, [this] { UpdateFitSceneScale(); });
     InitPointerInput();
@@ -614,13 +614,16 @@ void TFormMain::UpdateFitSceneScale()
     FFitSceneScale = FCamera.FitScale();
 }
 
-void TFormMain::PaintCanvas()
+bool TFormMain::PaintCanvas()
 {
     // The painting is made once, in the first paint; one released by the shutdown is not made
     // again by a paint that comes before the program has ended.
+    const QSize framebufferSize = FCanvas->size();
+    bool made = false;
     if (!FSession && !FFatalError && !FLife.ShuttingDown() && FCanvas->ContextGood()) {
         try {
             CreateSimulationObjects();
+            made = true;
         } catch (const std::exception& e) {
             const std::string msg = e.what();
             QTimer::singleShot(0, this, [this, msg] {
@@ -634,15 +637,25 @@ void TFormMain::PaintCanvas()
                      FSceneBackground.b, FSceneBackground.a);
     FFrames.NotePaintedFrame();
     // A document being loaded rebuilds the maps: nothing is drawn from them meanwhile.
-    if (!FSession || FCommands->ArtworkLoading()) return;
+    if (!FSession || FCommands->ArtworkLoading()) return false;
+    // The tool windows made with the painting took their room from the canvas, whose
+    // framebuffer still has the size of the whole window: a picture drawn now would never be
+    // seen, and the view's buffers made for it would be made again at once. The canvas paints
+    // again at its own size.
+    if (made && FCanvas->size() != framebufferSize) {
+        FCanvas->update();
+        return false;
+    }
     try {
         RenderCanvasScene();
-        FLife.PictureDrawn(FFrames.PaintedFrames());
+        FLife.PictureDrawn();
         // An error the frame's drawing left is the frame's: taken here, it cannot fail the next
         // pass that checks (an export, a snapshot) in its place.
         if (const GLenum e = TakeGLError(); e != GL_NO_ERROR) ConsoleSayAndStderr("Canvas frame left GL error " + GLErrorName(e));
+        return true;
     } catch (const std::exception& e) {
         FFrames.FrameFailed(e.what());
+        return false;
     }
 }
 

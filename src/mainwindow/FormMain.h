@@ -268,7 +268,7 @@ protected:
 
 private:
     void CreateSimulationObjects();
-    void PaintCanvas();
+    bool PaintCanvas();  // true when it drew the picture
     // ---- the frame loop's host
     void FrameInput() override { InputStep(); }
     bool InputHoldsFrames() const override;

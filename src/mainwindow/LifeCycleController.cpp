@@ -149,10 +149,10 @@ void TLifeCycleController::WMAfterShow()
     if (FAfterAppStartWaits) Timer_StartupShortlyAfter();
 }
 
-void TLifeCycleController::PictureDrawn(int paintedFrames)
+void TLifeCycleController::PictureDrawn()
 {
-    if (paintedFrames == 1) NoteStartupStep("first picture drawn");
     if (FAfterFirstFrameQueued) return;
+    NoteStartupStep("first picture drawn");
     FAfterFirstFrameQueued = true;
     // Queued: the picture is swapped onto the screen first.
     QTimer::singleShot(0, &FHost.LaidOutWindow(), [this] {

@@ -83,9 +83,9 @@ public:
     // first show's work runs once both happened.
     void WindowShown();
     void PaintingReady();
-    // A picture of the painting was drawn (paintedFrames so far): the first one is traced, and
-    // the after-first-frame steps run once it has reached the screen.
-    void PictureDrawn(int paintedFrames);
+    // A picture of the painting was drawn: the first one is traced, and the after-first-frame
+    // steps run once it has reached the screen.
+    void PictureDrawn();
     // Tells the start-up's trace of a step (none while OnStartupStep is empty).
     void NoteStartupStep(const std::string& step) const;
 

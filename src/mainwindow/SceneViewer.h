@@ -25,7 +25,10 @@ public:
     ~TGLSceneViewer() override;
     // Called once the context exists: empty text when it is good, else why it is not.
     std::function<void(const std::string& problem)> OnContextChecked;
-    std::function<void()> OnPaint;
+    // Draws a frame; true when it drew the picture (a paint whose framebuffer is about to be
+    // replaced draws none).
+    std::function<bool()> OnPaint;
+    // Once, after the first paint that drew the picture.
     std::function<void()> OnFirstFrame;
     std::function<void(QMouseEvent*)> OnMousePress, OnMouseMove, OnMouseRelease;
     bool ContextGood() const { return FContextGood; }
@@ -75,7 +78,7 @@ private:
     std::unique_ptr<TGLTexture> FFrozenPicture;  // the picture kept at the outermost freeze
     bool FMouseInControl = false;
     bool FContextGood = false;
-    bool FPainted = false;
+    bool FPictureShown = false;
 };
 
 } // namespace quillora

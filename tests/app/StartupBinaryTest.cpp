@@ -139,7 +139,8 @@ TEST_F(StartupBinary, ALanguageFileNamingNoLanguageLeavesItToTheSettings)
 }
 
 // `quillora debug` traces the start-up: every step once, with the time since the program was
-// executed, in the order the steps run, up to the first painted frame.
+// executed, in the order the steps run, up to the first painted frame and the steps queued
+// behind it (the probe's run ends from the event loop).
 TEST_F(StartupBinary, DebugTracesTheStartUpStepsWithTheirTimes)
 {
     TLines lines;
@@ -168,9 +169,29 @@ TEST_F(StartupBinary, DebugTracesTheStartUpStepsWithTheirTimes)
                                                "layers, paper operations and navigator windows made, effect presets opened",
                                                "paper material window made, panels joined to the settings window",
                                                "stored settings handed on", "tool panels made", "first picture drawn",
-                                               "first frame painted"};
+                                               "first frame painted", "made after the first frame"};
     EXPECT_EQ(steps, expected);
     EXPECT_GT(last, 0.0);
+}
+
+// The tool windows made with the painting take their room from the canvas: the first picture
+// is drawn once the window is laid out around them, at the canvas's own size, not at the whole
+// window's and then again.
+TEST_F(StartupBinary, TheFirstPictureWaitsForTheLayoutAroundTheToolWindows)
+{
+    TLines lines;
+    ASSERT_EQ(RunToEnd({}, "ok", lines), 0);
+    lines.clear();
+    ASSERT_EQ(RunToEnd({"debug"}, "", lines), 0);
+    auto find = [&](TLines::const_iterator from, const std::string& text) {
+        return std::find_if(from, lines.cend(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    const auto panels = find(lines.cbegin(), "): tool panels made");
+    const auto picture = find(panels, "): first picture drawn");
+    ASSERT_NE(picture, lines.cend()) << "no first picture after the tool panels";
+    const auto relayout = find(panels, "Window resize to ");
+    EXPECT_LT(relayout, picture) << "the first picture was drawn before the window was laid out around the tool windows";
+    EXPECT_EQ(Count(lines, "): first picture drawn"), 1);
 }
 
 TEST_F(StartupBinary, OnlyTheExactWordDebugShowsTheConsole)
