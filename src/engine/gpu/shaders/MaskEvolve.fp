@@ -14,7 +14,7 @@
 // draws water (and the pigment it carries) out from inside, and gives way only as the water
 // beside it runs out.
 in vec2 vTex;
-uniform int uOut;          // 0 or 1: MaskMap; 2: SeepMap alone, from location 0
+uniform int uOut;          // 0 or 1: MaskMap; 2: SeepMap alone, 3: FrontSiteMap alone, from location 0
 uniform sampler2D tMk;     // ping MaskMap (P): x wet (1 the pool, above 1 a tendril), y highest rho, z touched by the stroke, w age (wet) or rest time (dry)
 uniform sampler2D tD0;     // ping Dist0Map (L): x rho, z surface water
 uniform sampler2D tSup;    // SupPaintMap (P): the current stroke's pigment
