@@ -242,13 +242,13 @@ void TFormDockable::RestoreState(const TMemIniFile& ini)
         QScreen* primary = QGuiApplication::primaryScreen();
         const QRect stored(ini.ReadInteger(section, "Left", 0), ini.ReadInteger(section, "Top", 0), w, h);
         FFloatingGeometry = primary ? FitPlacementOnScreen(stored, MonitorRects(), primary->availableGeometry()) : stored;
-        if (isFloating()) setGeometry(FFloatingGeometry);
+        // Rolled up first: the content's minimum height would stretch the placement asked for.
         if (h <= RolledUpHeight() && isFloating()) {
             if (FSavedClientHeight <= FRollUpClientHeight) FSavedClientHeight = 500;
             FRolledUp = true;
             ApplyRolledLayout();
-            resize(width(), h);
         }
+        if (isFloating()) setGeometry(FFloatingGeometry);
     }
     SetAutoRollUp(ini.ReadBool(section, "AutoRollup1.Checked", false));
 }

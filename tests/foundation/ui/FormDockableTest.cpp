@@ -297,7 +297,11 @@ TEST(DockLayoutChild, DISABLED_Save)
     l.Layers->SetAutoRollUp(true);
     l.Layers->SetFadeAlphaDegree(2);
     l.Layers->SetRolledUp(true);
-    QCoreApplication::processEvents();
+    // The X server reports each placement asked for on its way to the last one: wait for the last.
+    EXPECT_TRUE(test::WaitUntil([&] {
+        QGuiApplication::sync();
+        return l.Layers->height() == l.Layers->RolledUpHeight();
+    }));
     for (TFormDockableRollUp* w : {l.Brush, l.Color, l.Layers}) w->SaveState(ini);
     SaveDockHostState(l.Host, ini);
     ini.SaveToFile(LayoutFile().toStdString());
@@ -309,7 +313,10 @@ TEST(DockLayoutChild, DISABLED_Restore)
     TLayout l;
     ASSERT_TRUE(RestoreDockHostState(l.Host, ini));
     for (TFormDockableRollUp* w : {l.Brush, l.Color, l.Layers}) w->Init(20, &ini, 265);
-    QCoreApplication::processEvents();
+    test::WaitUntil([&] {
+        QGuiApplication::sync();
+        return l.Layers->height() == l.Layers->RolledUpHeight();
+    });
     EXPECT_TRUE(l.Host.tabifiedDockWidgets(l.Brush).contains(l.Color));
     EXPECT_FALSE(l.Brush->isFloating());
     ASSERT_TRUE(l.Layers->isFloating());
@@ -329,7 +336,7 @@ TEST(DockLayoutChild, DISABLED_Restore)
         EXPECT_NEAR(g.width(), stored.width(), 1);
         EXPECT_NEAR(g.height(), stored.height(), 1);
     } else {
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(g)) << g.x() << "," << g.y();
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
     }
     l.Layers->SetRolledUp(false);
     EXPECT_EQ(l.Layers->height(), 450);
