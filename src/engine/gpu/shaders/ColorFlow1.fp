@@ -43,7 +43,7 @@ void main()
 #else
     TSite me = Site(p);
 #endif
-    Out0 = max(q - Outflow(p, me, q, false), 0.0);
+    Out0 = NoneIfScant(max(q - Outflow(p, me, q, false), 0.0));
 #if !defined(QUILLORA_FRONT_SITES) || !defined(QUILLORA_STILL_FRONT)
     // With the wet-front pass's sites and no pull to add, the corrector reads those instead.
     Out1 = PackedSite(me);

@@ -58,5 +58,5 @@ void main()
     vec4 bar = BarAt(p);
     TSite me = SiteFromMap(p);
     vec4 next = max(0.5 * (q + bar - Outflow(p, me, bar, true)), 0.0);
-    Out0 = FromAmount(Release(p, me, next));
+    Out0 = FromAmount(NoneIfScant(Release(p, me, next)));
 }

@@ -37,7 +37,13 @@ bool Inside(ivec2 p) { return all(greaterThanEqual(p, ivec2(0))) && all(lessThan
 // map stores 1 - absorbance, so empty paper (white) is zero pigment.
 vec4 ToAmount(vec4 c) { return AlphaMode() < 0.5 ? vec4(1.0 - c.rgb, c.a) : c; }
 vec4 FromAmount(vec4 q) { return AlphaMode() < 0.5 ? vec4(1.0 - q.rgb, q.a) : q; }
-vec4 PaintAt(ivec2 p) { return max(ToAmount(Finite(texelFetch(tWp, p, 0))), 0.0); }
+
+// Pigment this scant is none. Amounts that small reach the subnormal numbers, which the
+// rasteriser's threads do not treat alike (some flush them to zero), so keeping them would make
+// the maps a stroke leaves differ from run to run in their last bits, and then beyond.
+const float ScantPigment = 1e-28;
+vec4 NoneIfScant(vec4 q) { return mix(q, vec4(0.0), lessThan(abs(q), vec4(ScantPigment))); }
+vec4 PaintAt(ivec2 p) { return NoneIfScant(max(ToAmount(Finite(texelFetch(tWp, p, 0))), 0.0)); }
 
 // The water cell a texel lies in (nearest: one fetch; faces still see one speed from both
 // sides, so the pigment stays conserved on every grid ratio).
