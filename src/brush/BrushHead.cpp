@@ -90,6 +90,7 @@ bool TBrushHead::IsWindowBrushSetting(TSettingId id)
     case sFrameSlider_Stripe_Max_Width: case sFrameSlider_Stripe_Min_Width: case sFrameSlider_Stripe_Mul:
     case sFrameSlider_Stripe_Thres_Low: case sFrameSlider_Stripe_Thres_Up: case sCheckBox_Dotted_Line:
     case sFrameSlider_Dotted_Line: case sCheckBox_LinkStripe_Enabled: case sFrameSlider_Motion_Thres:
+    case sFrameSlider_Motion_Vector_Lerp: case sFrameSlider_Motion_Vector_Lerp_Feibai_Speed:
         return true;
     default:
         return false;
@@ -143,6 +144,10 @@ void TBrushHead::ApplySettings(const TSettingsModel& model)
     TipStripeManager.ThresSlantAngle = model.ValueF(I::sFrameSlider_HideTip_Thres_Angle);
     // The speed at which the brush counts as moving: its still dab and its deposit fade with it.
     MotionThreshold = quillora::MotionThreshold(model);
+    // How much of each new move the smoothed motions take: the footprints' and links' direction,
+    // and the speed the dry-brush streaks read.
+    MotionVector.Smoothed[0].LerpFactor = model.ValueF(I::sFrameSlider_Motion_Vector_Lerp);
+    MotionVector.Smoothed[1].LerpFactor = model.ValueF(I::sFrameSlider_Motion_Vector_Lerp_Feibai_Speed);
     // The press range, the collision level and the eraser strength stay the brush's own until
     // the panel's controls or a preset change them (ApplyPressRange, the panel).
     GroundLevel.SetInking(model.ValueF(I::sFrameSlider_GroundLevelInking) * 0.05f);
