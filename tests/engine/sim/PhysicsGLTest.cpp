@@ -552,29 +552,33 @@ TEST_F(PhysicsGL, RerunGivesBitIdenticalMaps)
 // or at least the scant limit.
 TEST_F(PhysicsGL, PigmentTooScantToKeepIsNone)
 {
-    InitSim(PaperSide, PaperSide, 1, 1);
-    TPaperSim p{*Sim, *Model};
-    p.NoEvaporation();
-    p.Drop(128, 128, 40, 0.8f);
-    TGLTexture& pm = Sim->PaintMapSet().Read("PaintMap");
-    std::vector<float> paint = ReadFloats(pm);
-    for (int y = 0; y < PaperSide; ++y)
-        for (int x = 0; x < PaperSide; ++x) {
-            // 0.5 at the centre down to the smallest subnormal number at 36 texels.
-            const float r = std::hypot(x + 0.5f - 128.0f, y + 0.5f - 128.0f);
-            const float amount = r < 36.0f ? 0.5f * std::exp(-r * 2.9f) : 0.0f;
-            paint[(std::size_t(y) * PaperSide + std::size_t(x)) * 4 + 3] = amount;
+    for (const int scheme : {0, 1}) {  // the one-pass advection, and the predictor with its corrector
+        SCOPED_TRACE(scheme);
+        InitSim(PaperSide, PaperSide, 1, 1);
+        TPaperSim p{*Sim, *Model};
+        Sim->Stepper().SetAdvectionScheme(scheme);
+        p.NoEvaporation();
+        p.Drop(128, 128, 40, 0.8f);
+        TGLTexture& pm = Sim->PaintMapSet().Read("PaintMap");
+        std::vector<float> paint = ReadFloats(pm);
+        for (int y = 0; y < PaperSide; ++y)
+            for (int x = 0; x < PaperSide; ++x) {
+                // 0.5 at the centre down to the smallest subnormal number at 36 texels.
+                const float r = std::hypot(x + 0.5f - 128.0f, y + 0.5f - 128.0f);
+                const float amount = r < 36.0f ? 0.5f * std::exp(-r * 2.9f) : 0.0f;
+                paint[(std::size_t(y) * PaperSide + std::size_t(x)) * 4 + 3] = amount;
+            }
+        WriteTextureRect(pm, {0, 0, PaperSide, PaperSide}, GL_FLOAT, std::as_bytes(std::span(paint)));
+        p.Steps(6);
+        const TField pigment = p.Pigment();
+        int scant = 0, kept = 0;
+        for (float v : pigment.V) {
+            scant += v != 0.0f && std::fabs(v) < 1e-28f ? 1 : 0;
+            kept += v >= 1e-28f ? 1 : 0;
         }
-    WriteTextureRect(pm, {0, 0, PaperSide, PaperSide}, GL_FLOAT, std::as_bytes(std::span(paint)));
-    p.Steps(6);
-    const TField pigment = p.Pigment();
-    int scant = 0, kept = 0;
-    for (float v : pigment.V) {
-        scant += v != 0.0f && std::fabs(v) < 1e-28f ? 1 : 0;
-        kept += v >= 1e-28f ? 1 : 0;
+        EXPECT_EQ(scant, 0) << "amounts between none and the scant limit";
+        EXPECT_GT(kept, 100) << "the drop's pigment is still there";
     }
-    EXPECT_EQ(scant, 0) << "amounts between none and the scant limit";
-    EXPECT_GT(kept, 100) << "the drop's pigment is still there";
 }
 
 // Rebuilding the populations from Dist0Map alone lets the flow go on as it would have: the

@@ -33,5 +33,5 @@ void main()
     ivec2 p = ivec2(gl_FragCoord.xy);
     vec4 q = PaintAt(p);
     TSite me = Site(p);
-    Out0 = FromAmount(Release(p, me, max(q - Outflow(p, me, q, false), 0.0)));
+    Out0 = FromAmount(NoneIfScant(Release(p, me, max(q - Outflow(p, me, q, false), 0.0))));
 }
