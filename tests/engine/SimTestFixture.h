@@ -21,8 +21,8 @@
 
 namespace quillora::test {
 
-// A flat disc of `radius` scene units at (cx, cz), slightly above the paper.
-inline std::unique_ptr<TGLMesh> MakeDisc(float cx, float cz, float radius, int segments = 24)
+// A flat disc of `radius` scene units at (cx, cz), `height` above the paper (slightly, unless told).
+inline std::unique_ptr<TGLMesh> MakeDisc(float cx, float cz, float radius, int segments = 24, float height = 0.01f)
 {
     auto mesh = std::make_unique<TGLMesh>(std::vector<TGLVertexAttribute>{{0, 3}, {1, 2}});
     std::vector<float> v;
@@ -30,7 +30,7 @@ inline std::unique_ptr<TGLMesh> MakeDisc(float cx, float cz, float radius, int s
         const float a0 = 6.2831853f * float(i) / float(segments), a1 = 6.2831853f * float(i + 1) / float(segments);
         const float pts[3][2] = {{cx, cz}, {cx + radius * std::cos(a0), cz + radius * std::sin(a0)},
                                  {cx + radius * std::cos(a1), cz + radius * std::sin(a1)}};
-        for (const auto& p : pts) v.insert(v.end(), {p[0], 0.01f, p[1], 0.5f, 0.5f});
+        for (const auto& p : pts) v.insert(v.end(), {p[0], height, p[1], 0.5f, 0.5f});
     }
     mesh->SetVertices(std::move(v));
     return mesh;

@@ -2747,6 +2747,7 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
         {"FrBarSpinEdit_alpha", "wetness step"},
         {"CheckBox_Brush_Vis_Tex", "outlined brush"},
         // The stroke's own steps.
+        {"CheckBox_Depth_Test", "stroke"},
         {"CheckBox_Link_Mesh", "stroke"},
         {"CheckBox_MultiPass_FB", "stroke"},
         {"CheckBox_MultiPass_Footprint", "stroke"},

@@ -630,12 +630,17 @@ void TModPaintSim::BeginPassRender(TGLFBORenderer& r)
         }
     }
     if (r.UseDepthStencil()) {
-        // Overlapping tufts: the surface nearest the paper decides a texel.
         glClearDepth(1.0);
         glClearStencil(0);
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
+        if (FSettings.Checked(TSettingId::sCheckBox_Depth_Test)) {
+            // Overlapping tufts: the surface nearest the paper decides a texel.
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+        } else {
+            // "Depth Test" off: the tufts' surfaces lay in the order they are drawn.
+            glDisable(GL_DEPTH_TEST);
+        }
     }
 }
 

@@ -241,6 +241,26 @@ TEST_F(StrokeGL, LastDabMakesBothCopiesAgree)
 // over a dry-brush mark it fills, the dry mask and every map a stroke changes come out bit for bit
 // as with the whole program, from just past the streak rule's end to a full brush; at the rule's
 // end itself (where every in-between wetness snaps) the whole program still draws.
+// "Depth Test" on: where two surfaces of the brush at different heights cover a texel, their
+// depth decides which lays there, whichever is drawn first. Off: the one drawn last does.
+TEST_F(StrokeGL, DepthTestBoxDecidesWhichOfTwoOverlappingSurfacesLays)
+{
+    const auto run = [&](bool depth, bool lowFirst) {
+        InitSim(96, 64, 1, 1);
+        Model->SetChecked(TSettingId::sCheckBox_Depth_Test, depth);
+        StartStroke(0.8f);
+        const std::unique_ptr<TGLMesh> low = test::MakeDisc(0.0f, 0.0f, 0.8f, 24, 0.01f);
+        const std::unique_ptr<TGLMesh> high = test::MakeDisc(0.0f, 0.0f, 0.8f, 24, 0.3f);
+        Sim->ClearBrushMeshes();
+        Sim->AddBrushMesh(lowFirst ? *low : *high);
+        Sim->AddBrushMesh(lowFirst ? *high : *low);
+        for (int step = 0; step < 3; ++step) Sim->Stepper().Step(1.0 / 60.0, false);
+        return test::StrokeStepMaps(*Sim);
+    };
+    test::ExpectSameMaps(run(true, true), run(true, false));
+    EXPECT_NE(FirstDifference(run(false, true), run(false, false)), "") << "the order the surfaces are drawn in";
+}
+
 TEST_F(StrokeGL, WetBrushDryMaskPartGivesTheWholeProgramsMaps)
 {
     struct TCase {
