@@ -237,10 +237,6 @@ TEST_F(StrokeGL, LastDabMakesBothCopiesAgree)
     }
 }
 
-// A stroke too wet for dry-brush streaks draws the dry mask with the program's wet part alone:
-// over a dry-brush mark it fills, the dry mask and every map a stroke changes come out bit for bit
-// as with the whole program, from just past the streak rule's end to a full brush; at the rule's
-// end itself (where every in-between wetness snaps) the whole program still draws.
 // "Depth Test" on: where two surfaces of the brush at different heights cover a texel, their
 // depth decides which lays there, whichever is drawn first. Off: the one drawn last does.
 TEST_F(StrokeGL, DepthTestBoxDecidesWhichOfTwoOverlappingSurfacesLays)
@@ -261,6 +257,10 @@ TEST_F(StrokeGL, DepthTestBoxDecidesWhichOfTwoOverlappingSurfacesLays)
     EXPECT_NE(FirstDifference(run(false, true), run(false, false)), "") << "the order the surfaces are drawn in";
 }
 
+// A stroke too wet for dry-brush streaks draws the dry mask with the program's wet part alone:
+// over a dry-brush mark it fills, the dry mask and every map a stroke changes come out bit for bit
+// as with the whole program, from just past the streak rule's end to a full brush; at the rule's
+// end itself (where every in-between wetness snaps) the whole program still draws.
 TEST_F(StrokeGL, WetBrushDryMaskPartGivesTheWholeProgramsMaps)
 {
     struct TCase {
