@@ -29,7 +29,8 @@ struct TBrushFrameState {
     bool Stamp2DEnabled = false;           // the 2-D stamp deposits instead of the tuft meshes
     float Inking = 0.05f;                  // the scaled inking ground level
     float GroundLevel = 0;                 // the scaled collision ground level
-    bool UseStripe = false;
+    bool RenderStripe = false;             // the tip stripe lays with the front surfaces this frame
+    bool UseStripe = false;                // ... and the tight footprint is at most 4 texels
     glm::vec3 Stripe{0.0f};
     glm::vec4 DepositColorPM{0.0f};
     glm::vec4 TipColor{0.0f};

@@ -243,17 +243,15 @@ void TBrushHead::Update(const T3DFrame& newFrame, const TVector3f& newTipPos, co
     if (FEffectors && FEffectors->Stamp2DEnabled()) {
         footprint = FEffectors->Stamp2D.GetFloatBoundingRect();
     } else {
-        // What the deposition draws of each tuft: the tube in the paper and the links, and the
-        // tip stripe only while stripes are in use (an undrawn stripe would widen the deposit
-        // and undo rectangles by its width).
-        const bool stripes = IsUsingStripe();
+        // What the deposition draws of each tuft: the tube in the paper and the links. The tip
+        // stripe joins them when the step lays it (ChooseStripes); a stripe never drawn would
+        // widen the deposit and undo rectangles by its width.
         footprint.PrepareForUpdate();
         for (int i = 0; i < Tufts->Count(); ++i) {
             const TTuft& tuft = (*Tufts)[i];
             if (!tuft.Enabled()) continue;
             footprint.Union(tuft.Surface.TuftFootprintBoundingRect());
             footprint.Union(tuft.Surface.LinkMesh.BoundingRect());
-            if (stripes) footprint.Union(tuft.Surface.LinkStripe.BoundingRect());
         }
         if (footprint.IsEmpty()) footprint.Zero();
     }
@@ -856,6 +854,20 @@ TStripeRendering TBrushHead::ShouldUseStripe(TDim2D dryMaskDim, float glPaperWid
     return r;
 }
 
+void TBrushHead::ChooseStripes(TDim2D dryMaskDim, float glPaperWidth, float glPaperHeight, int rectSizeThres,
+                               int rectSizeThresForMainMesh, float stripeNultiplier)
+{
+    UpdateStripeEnabled();
+    StripeRendering = ShouldUseStripe(dryMaskDim, glPaperWidth, glPaperHeight, rectSizeThres, rectSizeThresForMainMesh,
+                                      stripeNultiplier);
+    if (!FStripeEnabled || !StripeRendering.ShouldRenderStripe) return;
+    TSceneSpaceRect stripes;
+    stripes.PrepareForUpdate();
+    for (int i = 0; i < Tufts->Count(); ++i)
+        if ((*Tufts)[i].Enabled()) stripes.Union((*Tufts)[i].Surface.LinkStripe.BoundingRect());
+    BoundingRect.Include(stripes);
+}
+
 bool TBrushHead::ShouldRenderMainMesh()
 {
     if (!FDabEnabled) return false;
@@ -897,10 +909,12 @@ TBrushFrameState TBrushHead::GetFrameState()
     s.Stamp2DEnabled = FEffectors && FEffectors->Stamp2DEnabled();
     s.Inking = GroundLevel.GetScaledInking();
     s.GroundLevel = GroundLevel.GetCollision();
-    // Thin footprints draw as tip stripes: the tight rectangle was measured by ShouldUseStripe.
-    s.UseStripe = IsUsingStripe() && TightFootprintSize <= 4;
-    s.Stripe = IsUsingStripe() ? glm::vec3(StripeSettings.GetStripeValue(StripeMul), StripeThresLow, StripeThresUp)
-                               : glm::vec3(0.0f);
+    // Small footprints lay the tip stripe with their front surfaces, and the smallest lay it
+    // instead of the tubes' dab: the step's stripe choice measured the tight rectangle.
+    s.RenderStripe = FStripeEnabled && StripeRendering.ShouldRenderStripe;
+    s.UseStripe = s.RenderStripe && TightFootprintSize <= 4;
+    s.Stripe = s.RenderStripe ? glm::vec3(StripeSettings.GetStripeValue(StripeMul), StripeThresLow, StripeThresUp)
+                              : glm::vec3(0.0f);
     s.DepositColorPM = BrushLoading->DepositColorRGBAPM();
     s.TipColor = BrushLoading->GetColorAt(0);
     s.LowestPtColorIndex = MainTuft().Surface.LowestPtColorIndex();
@@ -912,7 +926,7 @@ TBrushFrameState TBrushHead::GetFrameState()
     s.FirstTuftRoot = {root.x, root.z};
     s.FirstFrameOfStroke = IsFirstFrameOfStroke();
     s.WithinInitialDab = WithinInitialDab();
-    s.MainMeshDab = ShouldRenderMainMesh();
+    s.MainMeshDab = ShouldRenderMainMesh() && (StripeRendering.ShouldRenderMainMesh || !s.RenderStripe);
     s.FineSplitTCMultipler = BrushLoading->FineSplitTCMultipler();
     s.SpeedModFactor = Expression.SpeedModFactor;
     s.Rewetting = FRewetting ? 1.0f : 0.0f;

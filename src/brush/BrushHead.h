@@ -264,9 +264,14 @@ public:
     void SetTuftsUseStripe(TStripeMode m);
     // The main tuft's tight footprint rectangle in texels of a mapDim map.
     TTexelRect TightFootprintRect(TDim2D mapDim, float glPaperWidth, float glPaperHeight) const;
-    // Decides between the thin stripe and the main mesh for this frame.
+    // Decides between the thin stripe and the main mesh for this frame: the stripe below
+    // rectSizeThres texels of tight footprint, the main mesh above rectSizeThresForMainMesh.
     TStripeRendering ShouldUseStripe(TDim2D dryMaskDim, float glPaperWidth, float glPaperHeight, int rectSizeThres,
                                      int rectSizeThresForMainMesh, float stripeNultiplier);
+    // The step's choice, kept in StripeRendering: the stripe enabling recomputed, then
+    // ShouldUseStripe; a stripe to be laid joins the deposit and stroke rectangles.
+    void ChooseStripes(TDim2D dryMaskDim, float glPaperWidth, float glPaperHeight, int rectSizeThres,
+                       int rectSizeThresForMainMesh, float stripeNultiplier);
     // The main mesh dabs while the brush stands still or has barely moved, when it is wet.
     bool ShouldRenderMainMesh();
     void ApplySpineConfig(const TSpineConfig& c) { Tufts->MainTuft().Skeleton.Spine.SetConfiguration(c); }
@@ -308,6 +313,7 @@ public:
     float StripeMul = 1, StripeThresLow = 0, StripeThresUp = 1;   // the settings window's stripe sliders
     int MaxSize = 7;
     int TightFootprintSize = 0;
+    TStripeRendering StripeRendering;   // this step's choice (ChooseStripes)
     bool AutoSettleEnabled = false;
     bool StrokeTailAllowed = false;
     float MotionThreshold = 0.025f;

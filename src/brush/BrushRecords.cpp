@@ -49,6 +49,15 @@ void TBrushBoundingRect::UpdateSceneRects(const TSceneSpaceRect& footprintRect)
     StrokeRectScene = UnionOf(StrokeRectScene, FootprintRect);
 }
 
+void TBrushBoundingRect::Include(const TSceneSpaceRect& r)
+{
+    if (r.IsEmpty()) return;
+    TexelRectsDirty = true;
+    FootprintRect = UnionOf(FootprintRect, r);
+    DepositRectScene = UnionOf(DepositRectScene, r);
+    StrokeRectScene = UnionOf(StrokeRectScene, r);
+}
+
 namespace {
 // Union works on non-empty rectangles; an inverted (prepared) rectangle takes the other whole.
 TTexelRect TexelsOf(const TSceneSpaceRect& r, TDim2D mapDim, float paperWidth, float paperHeight)

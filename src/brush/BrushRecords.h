@@ -32,6 +32,9 @@ struct TBrushBoundingRect {
     // Per frame: the deposit rectangle covers the last and the new footprint, the stroke
     // rectangle grows by the new footprint.
     void UpdateSceneRects(const TSceneSpaceRect& footprintRect);
+    // More of this frame's deposit (the tip stripe): the footprint, deposit and stroke
+    // rectangles grow by r.
+    void Include(const TSceneSpaceRect& r);
     // At stroke begin: the next footprint starts the stroke rectangle afresh.
     void PrepareForStrokeRectUpdate() { StrokeRectScene.PrepareForUpdate(); }
     // Recomputes the texel rectangles when dirty or when the map size changed. mainTuftRectTexels

@@ -642,14 +642,17 @@ TEST_F(PainterSession, AMediumStiffBrushSpringsBackStraightAtTheStrokesEnd)
     }
 }
 
-// A brush shape whose drawing fails once, as a driver fault in the middle of a stroke would.
+// A brush shape whose drawing fails once, as a driver fault in the middle of a stroke would: its
+// first draws (the stroke's first step, run as the press wakes the frames) go well.
 class TFailingOnceMesh final : public TGLSceneObject {
 public:
     bool Fail = true;
+    int DrawsBeforeFault = 0;
 
 protected:
     void DoDraw() override
     {
+        if (DrawsBeforeFault-- > 0) return;
         if (std::exchange(Fail, false)) throw EGLError("framebuffer incomplete (injected)");
     }
 };
@@ -665,6 +668,7 @@ TEST_F(PainterSession, AGPUFaultWhilePaintingKeepsThePaperSizeAndPaintingGoesOn)
     const TDim2D water = s.Sim().GridDim(TSimGrid::sgLBM);
     static TFailingOnceMesh failing;  // the simulation keeps it for the program's life
     failing.Fail = true;
+    failing.DrawsBeforeFault = 8;
     s.Sim().AddBrushMesh(failing);
     QTemporaryDir dumps;
     s.Support().GPURecovery().RecoveryRoot = dumps.path().toStdString();
@@ -873,9 +877,7 @@ TEST_F(PainterSession, TheFileSwitchesShapeTheSavedDocument)
 // painter's ordinary work does not read, each group with the work that does (or why none does).
 const std::set<std::string_view> ReadElsewhere{
     // No reader yet (params/SettingsWaiting.rows).
-    "CheckBox_Depth_Test",
-    "CheckBox_Import_AutoStage", "CheckBox_Link_Mesh", "CheckBox_SoftenAggreAfterArtworkLoad",
-    "CheckBox_Tuft_Mesh", "FrameSlider_Stripe_Rect_Thres", "FrameSlider_Stripe_Rect_Thres_MainMesh",
+    "CheckBox_Import_AutoStage", "CheckBox_SoftenAggreAfterArtworkLoad",
     // The checker switch: its change selects the artwork's alpha mode.
     "scGPSwitch_DisplayChecker",
     // The layer merge's multiplier for the lower layer's settled paint.

@@ -2756,6 +2756,8 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
         {"FrBarSpinEdit_Apart_Scale", "stroke"},
         {"FrBarSpinEdit_Apart_Scale_forStripe", "stroke"},
         {"FrameSlider_FPSMod", "stroke"},
+        {"FrameSlider_Stripe_Rect_Thres", "stroke"},
+        {"FrameSlider_Stripe_Rect_Thres_MainMesh", "stroke"},
         {"FrameSlider_FPSMod_PressMod", "stroke"},
         {"FrameSlider_ws_Override", "stroke with ws override"},
         {"FrameSlider_Stain_DryMask_Thres", "stain"},

@@ -95,7 +95,10 @@ void TBrushMeshUpload::Select(const TBrushMeshSelection& s)
         else if (e.Name == "LinkMeshSelf") on = s.Self;
         else if (e.Name == "LinkStripeMesh") on = s.Stripe;
         else if (e.Name == "LinkStripeMeshWide") on = s.StripeWide;
-        e.Mesh->SetVisible(on && e.ObjectVisible && e.Mesh->VertexCount() >= 3);
+        // The stripe's two quads are shown on the brush only in its stripe mode; here the passes
+        // choose between them, and the step asks for them only while stripes are enabled.
+        const bool stripe = e.Name == "LinkStripeMesh" || e.Name == "LinkStripeMeshWide";
+        e.Mesh->SetVisible(on && (stripe || e.ObjectVisible) && e.Mesh->VertexCount() >= 3);
     }
 }
 

@@ -26,6 +26,7 @@ void ApplyBrushFrameState(const TBrushFrameState& s, TSimBrushInput& b)
     b.StrokeRect = s.StrokeRect;
     b.EffectorMatrix = s.EffectorMatrix;
     b.Inking = s.Inking;
+    b.RenderStripe = s.RenderStripe;
     b.UseStripe = s.UseStripe;
     b.Stripe = s.Stripe;
     b.DepositColorPM = s.DepositColorPM;

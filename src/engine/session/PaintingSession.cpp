@@ -45,6 +45,18 @@ std::vector<float> ReadBackFloats(TGLTexture& t)
     return data;
 }
 
+// The step's stripe choice: the tip stripe for a footprint under "Stripe Thres" dry-mask texels,
+// the tubes' dab only above "MainMsh Thres".
+void ChooseStripes(TBrushHead& head, const TModPaintSim& sim, const TSettingsModel& model)
+{
+    const glm::vec2 paper = sim.PaperSize();
+    head.ChooseStripes(
+        sim.GridDim(TSimGrid::sgDryMask), paper.x, paper.y,
+        int(std::lround(model.Value(TSettingId::sFrameSlider_Stripe_Rect_Thres))),
+        int(std::lround(model.Value(TSettingId::sFrameSlider_Stripe_Rect_Thres_MainMesh))),
+        model.ValueF(TSettingId::sFrameSlider_Stripe_Mul));
+}
+
 } // namespace
 
 struct TPaintingSession::TImpl {
@@ -443,6 +455,7 @@ void TPaintingSession::Step()
     F->PoseDeforms = true;
     F->TickDrops(frame);
     head.UpdateFeibaiVariation();
+    ChooseStripes(head, F->Sim, F->Model);
     F->Link->Frame(head.GetFrameState(), F->MainMesh, F->LinkMesh, *head.BrushLoading, updated);
     F->Drops->UpdateParticleRect();
     if (OnStepPhase) OnStepPhase(TStepPhase::spBrushDone);

@@ -42,6 +42,7 @@ struct TSimBrushInput {
 
     glm::mat4 EffectorMatrix{1.0f};
     float Inking = 1.0f;
+    bool RenderStripe = false;             // the dry-mask and footprint passes draw the tip stripe
     bool UseStripe = false;                // tip stripes with a tight footprint of at most 4
     glm::vec3 Stripe{0.0f};                // "uStripe" while stripes are in use
     glm::vec4 DepositColorPM{0.0f};        // premultiplied deposit colour of the paint load

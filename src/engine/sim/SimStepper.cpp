@@ -162,7 +162,7 @@ double TSimStepper::DryMaskPass(bool multiPass)
         if (b.SelectMeshes) b.SelectMeshes(TMeshInUse::uhBack, TStripeUse::usNone);
         FHost.RenderPass(TSimPass::spDryMask);
     }
-    if (b.SelectMeshes) b.SelectMeshes(TMeshInUse::uhFront, b.UseStripe ? TStripeUse::usNormal : TStripeUse::usNone);
+    if (b.SelectMeshes) b.SelectMeshes(TMeshInUse::uhFront, b.RenderStripe ? TStripeUse::usNormal : TStripeUse::usNone);
     FHost.RenderPass(TSimPass::spDryMask);
     if (b.SelectMeshes) b.SelectMeshes(TMeshInUse::uhFront, TStripeUse::usNone);
     return double(watch.ElapsedTicks()) * 1000.0 / double(watch.Frequency());
@@ -174,7 +174,7 @@ double TSimStepper::FootprintPass(bool multiPass)
     const TSimBrushInput& b = FHost.BrushInput();
     if (b.SelectMeshes)
         b.SelectMeshes(multiPass ? TMeshInUse::uhBackAndFront : TMeshInUse::uhFront,
-                       b.UseStripe ? TStripeUse::usAA : TStripeUse::usNone);
+                       b.RenderStripe ? TStripeUse::usAA : TStripeUse::usNone);
     FHost.RenderPass(TSimPass::spFootprint);
     if (b.SelectMeshes) b.SelectMeshes(TMeshInUse::uhFront, TStripeUse::usNone);
     return double(watch.ElapsedTicks()) * 1000.0 / double(watch.Frequency());

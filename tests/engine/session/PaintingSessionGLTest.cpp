@@ -5,6 +5,7 @@
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
 #include "brush/BrushMesh.h"
+#include "engine/brushlink/BrushSimLink.h"
 #include "engine/artwork/Paper.h"
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
@@ -321,6 +322,72 @@ TEST_F(SessionGL, TipStripeFollowsThePositionLerpAndFootprintCentre)
             EXPECT_GT(std::hypot(double(p.x - reference.x), double(p.z - reference.z)), 0.1) << "the stripe lags";
         }
     }
+}
+
+// Each step chooses between the tip stripe and the tubes by the main tuft's tight footprint on
+// the dry-mask grid, reading the settings window's sliders: a footprint under "Stripe Thres"
+// texels lays the stripe with its front surfaces (none with "Stripe Mul" at 0), and the tubes
+// dab only above "MainMsh Thres".
+TEST_F(SessionGL, SmallFootprintsLayTheTipStripe)
+{
+    struct TRun {
+        double StripeThres, MainMeshThres, StripeMul;
+        bool Moving;
+    };
+    struct TOutcome {
+        test::TMapState Maps;
+        int Stripes = 0, Dabs = 0;
+    };
+    const auto stroke = [&](const TRun& r) {
+        InitSim(192, 128);
+        Model->SetValue(TSettingId::sFrameSlider_Stripe_Rect_Thres, r.StripeThres);
+        Model->SetValue(TSettingId::sFrameSlider_Stripe_Rect_Thres_MainMesh, r.MainMeshThres);
+        Model->SetValue(TSettingId::sFrameSlider_Stripe_Mul, r.StripeMul);
+        // A plain brush: a plastic one as large as the factory brush lays no stripe.
+        Session->Head().SetPlasticity(0);
+        Session->Head().BrushLoading->MasterWetness().Value = 0.8f;
+        // Moving, the brush presses in (a footprint of 14 to 16 texels); standing, it barely
+        // touches the paper (8 or 9 texels) and dabs.
+        const auto pose = [&](int f) -> TBrushPose {
+            if (r.Moving) return {{-1.0f + 0.12f * float(f), 0.0f, 0.05f * float(f)}, 0, 0, 0, 0.3f};
+            return {{-1.0f, 0.05f, 0.0f}, 0, 0, 0, 0.3f};
+        };
+        Session->SetBrushPose(pose(0), true);
+        Session->StrokeDown();
+        TOutcome out;
+        Model->StartReadLog();
+        for (int f = 0; f < 16; ++f) {
+            Session->SetBrushPose(pose(f), true);
+            Session->Step();
+            out.Stripes += Session->Head().StripeRendering.ShouldRenderStripe ? 1 : 0;
+            out.Dabs += Session->Link().Selection().MainMesh ? 1 : 0;
+        }
+        const std::vector<TSettingId> read = Model->StopReadLog();
+        for (TSettingId id : {TSettingId::sFrameSlider_Stripe_Rect_Thres, TSettingId::sFrameSlider_Stripe_Rect_Thres_MainMesh})
+            EXPECT_NE(std::find(read.begin(), read.end(), id), read.end()) << "read by the step";
+        Session->StrokeUp();
+        out.Maps = test::StrokeStepMaps(*Sim);
+        return out;
+    };
+    const auto differ = [](const test::TMapState& a, const test::TMapState& b) {
+        for (const auto& [name, v] : a)
+            if (b.at(name) != v) return true;
+        return false;
+    };
+    const TOutcome tubes = stroke({3, 5, 1, true});
+    const TOutcome stripe = stroke({30, 5, 1, true});
+    const TOutcome noMul = stroke({30, 5, 0, true});
+    EXPECT_EQ(tubes.Stripes, 0);
+    EXPECT_EQ(stripe.Stripes, 16);
+    EXPECT_EQ(noMul.Stripes, 0);
+    EXPECT_TRUE(differ(tubes.Maps, stripe.Maps)) << "the stripe laid nothing";
+    test::ExpectSameMaps(tubes.Maps, noMul.Maps);
+
+    const TOutcome dab = stroke({30, 3, 1, false});
+    const TOutcome noDab = stroke({30, 10, 1, false});
+    EXPECT_GT(dab.Dabs, 0);
+    EXPECT_EQ(noDab.Dabs, 0);
+    EXPECT_TRUE(differ(dab.Maps, noDab.Maps)) << "the tubes' dab laid nothing";
 }
 
 } // namespace
