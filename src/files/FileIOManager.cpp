@@ -75,6 +75,21 @@ void ConvertOlderLayout(TFormatConverter& converter, TLayerManager& layers, int 
     }
 }
 
+// A document older than this opens, while the settings window's "After load" box is on, with
+// each inactive layer's flow history softened by SoftenAggrePassesAfterLoad passes.
+constexpr int SoftenAggreBelowVersion = 15;
+constexpr int SoftenAggrePassesAfterLoad = 8;
+
+// The layers the document leaves inactive keep no flow history, only the velocity a load into
+// the active maps rebuilds it from: each owes the passes until that load pays them.
+void MarkInactiveLayersForSoftening(TLayerManager& layers)
+{
+    for (int i = 0; i < layers.Count(); ++i) {
+        TCustomPaintLayer& layer = layers.Layer(i);
+        if (!layer.IsActive()) layer.SetOwedAggreSoftenPasses(SoftenAggrePassesAfterLoad);
+    }
+}
+
 // The active map a wet-state dump holds: the effective read copy of a ping-pong set, or the
 // single map.
 TGLTexture& WetStateTexture(TModPaintSim& sim, const TWetStateMap& m, bool write)
@@ -576,6 +591,8 @@ void TFileIOManager::LoadArtworkFolderContent(const std::string& folder, const s
         if (wetLayer != 0) layers.SetActiveLayerIndex(wetLayer);
         LoadWetState(*F.Sim, F.Context, (fs::path(folder) / TCustomPaintLayer::GetFolderName(wetLayer)).string());
     }
+    if (version < SoftenAggreBelowVersion && F.Sim && F.Sim->Settings().Checked(TSettingId::sCheckBox_SoftenAggreAfterArtworkLoad))
+        MarkInactiveLayersForSoftening(layers);
     F.ArtworkFile->SetFileVersion(version, paper.ArtworkInfo.StreakAdjusted);
     if (F.Sim) F.Sim->Stepper().SkipEarlyExit = true;
 }

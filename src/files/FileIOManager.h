@@ -8,7 +8,9 @@
 // event carries the real result and comes after the renames.
 // Load: the document is unpacked (every name and size checked), the information read and every
 // dump checked against the sizes it gives, and only then is the open artwork replaced. A
-// failure or an abort before that leaves the artwork, its name and its undo as they were.
+// failure or an abort before that leaves the artwork, its name and its undo as they were. A
+// document older than version 15 leaves its inactive layers owing the softening of their flow
+// history while the settings window's "After load" box is on; each pays it when first made active.
 
 #include "engine/artwork/ArtworkInfo.h"
 #include "engine/artwork/CurrentArtworkFile.h"
@@ -73,7 +75,6 @@ public:
     // document beside its compact copies; off, a wet painting opens from the compact copies.
     bool SaveBackupPaintMap = true;
     bool UseExchangeFormat = false;     // ZIP with BMP maps
-    bool SoftenAggreAfterLoad = true;
     // A save first clears the active dry mask's free channels (z, w), so that nothing a pass
     // left there travels with the document.
     bool ClearDryMaskZW = true;

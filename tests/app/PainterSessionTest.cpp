@@ -13,6 +13,7 @@
 #include "engine/support/GPURecovery.h"
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
+#include "files/FilesTestUtil.h"
 #include "files/Snapshotter.h"
 #include "foundation/Bitmap32.h"
 #include "gl/GLError.h"
@@ -873,11 +874,38 @@ TEST_F(PainterSession, TheFileSwitchesShapeTheSavedDocument)
     }
 }
 
+// A painting a version before 15 wrote, opened from the File menu, is read with the settings
+// window's "After load" box, which softens the flow history of its inactive layers; a painting
+// of this version opens without it.
+TEST_F(PainterSession, OpeningAnOlderPaintingReadsTheAfterLoadBox)
+{
+    StartProgram();
+    TSettingsModel& m = Window().Session()->Settings();
+    QTemporaryDir dir;
+    const QString current = dir.filePath("Current.qaw"), older = dir.filePath("Older.qaw");
+    MouseStroke();
+    Frames(200);
+    Reply = [current](const TModalQuestion& q) { return q.Buttons.isEmpty() ? current : QString(); };
+    ASSERT_NO_FATAL_FAILURE(SaveAs(current));
+    test::WriteDocumentAsVersion(current.toStdString(), older.toStdString(), 14);
+    for (const auto& [file, read] : {std::pair{older, true}, std::pair{current, false}}) {
+        SCOPED_TRACE(file.toStdString());
+        Reply = [file](const TModalQuestion& q) { return q.Buttons.isEmpty() ? file : QString(); };
+        m.StartReadLog();
+        ASSERT_NO_FATAL_FAILURE(Open(file));
+        const std::vector<TSettingId> log = m.StopReadLog();
+        EXPECT_EQ(std::find(log.begin(), log.end(), TSettingId::sCheckBox_SoftenAggreAfterArtworkLoad) != log.end(), read);
+    }
+    Reply = nullptr;
+}
+
 // The settings window's settings that the program reads each time it needs them, and that a
 // painter's ordinary work does not read, each group with the work that does (or why none does).
 const std::set<std::string_view> ReadElsewhere{
     // No reader yet (params/SettingsWaiting.rows).
-    "CheckBox_Import_AutoStage", "CheckBox_SoftenAggreAfterArtworkLoad",
+    "CheckBox_Import_AutoStage",
+    // Opening a painting older than version 15 (OpeningAnOlderPaintingReadsTheAfterLoadBox).
+    "CheckBox_SoftenAggreAfterArtworkLoad",
     // The checker switch: its change selects the artwork's alpha mode.
     "scGPSwitch_DisplayChecker",
     // The layer merge's multiplier for the lower layer's settled paint.

@@ -693,6 +693,94 @@ TEST_F(ArtworkDocument, OlderVersionsLoadThroughTheFormatConverter)
     EXPECT_EQ(Session->Support().AlphaModeMan().GetMode(), 0);
 }
 
+// A document older than version 15 opens with each inactive layer's flow history softened by 8
+// passes while the settings window's "After load" box is on. Such a layer keeps only the velocity
+// its history is rebuilt from, so the softening comes when the layer is first made active: bit for
+// bit the simulation's own 8 passes over the plain rebuild, and once; a second visit rebuilds the
+// history plain. The layer the document leaves active, a newer document and a box that is off
+// soften nothing, and a debt an older document left dies with the next document loaded.
+TEST_F(ArtworkDocument, AnOlderDocumentSoftensItsInactiveLayersFlowHistoryOnceOnTheirFirstVisit)
+{
+    TLayerManager& layers = Paper->LayerManager;
+    layers.SetLayerCount(2);
+    // Water standing everywhere, a 3 x 3 block of it moving fast: the block's speed stands out
+    // of its neighbourhood by far more than the softening's threshold.
+    const auto writeFlow = [&](int layer, int bx, int by, std::uint8_t ux, std::uint8_t uy) {
+        TGLTexture& t = layers.Layer(layer).BufferTex(layer_maps::LyFlowMap);
+        std::vector<std::byte> texels(std::size_t(t.Width()) * std::size_t(t.Height()) * 4);
+        for (int y = 0; y < t.Height(); ++y)
+            for (int x = 0; x < t.Width(); ++x) {
+                const bool moving = x >= bx && x < bx + 3 && y >= by && y < by + 3;
+                const std::size_t i = (std::size_t(y) * std::size_t(t.Width()) + std::size_t(x)) * 4;
+                texels[i] = std::byte{64};                         // rho 0.5
+                texels[i + 1] = std::byte(moving ? ux : 128);       // u around 0.5
+                texels[i + 2] = std::byte(moving ? uy : 128);
+                texels[i + 3] = std::byte{0};
+            }
+        WriteTextureRect(t, {0, 0, t.Width(), t.Height()}, GL_UNSIGNED_BYTE, texels);
+    };
+    writeFlow(0, 4, 4, 0, 40);
+    writeFlow(1, 9, 6, 255, 220);
+    layers.ConvertLayerToActive(0);  // layer 0's water into the active maps, as a painting holds it
+    ASSERT_TRUE(IO->SaveArtworkToFile(Doc("current"))) << IO->LastErrorMsg;
+    test::WriteDocumentAsVersion(Doc("current.qaw"), Doc("v14.qaw"), 14);
+    test::WriteDocumentAsVersion(Doc("current.qaw"), Doc("v15.qaw"), 15);
+    Parts.Converter = &Session->Support().FormatConverter();
+    IO = std::make_unique<TFileIOManager>(Parts);
+    IO->ZipManager.UseThread = false;
+
+    const auto aggre = [&] {
+        TGLTexture& t = Sim->LBMSet().Read("AggreMap");
+        std::vector<std::byte> out(std::size_t(t.Width()) * std::size_t(t.Height()) * 16);
+        ReadTexture(t, GL_FLOAT, out);
+        return out;
+    };
+    const auto load = [&](const char* doc, bool box) {
+        Session->Settings().SetChecked(TSettingId::sCheckBox_SoftenAggreAfterArtworkLoad, box);
+        ASSERT_TRUE(IO->LoadArtworkFromFile(Doc(doc))) << IO->LastErrorMsg;
+        ASSERT_EQ(layers.Count(), 2);
+        ASSERT_EQ(layers.ActiveLayerIndex(), 0);
+    };
+    // What the layers rebuild with the box off, and layer 1's history softened by hand.
+    ASSERT_NO_FATAL_FAILURE(load("v15", false));
+    const std::vector<std::byte> top = aggre();
+    layers.SetActiveLayerIndex(1);
+    const std::vector<std::byte> plain = aggre();
+    Sim->SmoothenAggreMap(8);
+    const std::vector<std::byte> softened = aggre();
+    ASSERT_FALSE(softened == plain) << "the moving block gives the softening nothing to do";
+    layers.SetActiveLayerIndex(0);
+    const std::vector<std::byte> topRevisited = aggre();
+    layers.SetActiveLayerIndex(1);
+    const std::vector<std::byte> revisited = aggre();
+
+    struct TCase {
+        const char* Name;
+        const char* Doc;
+        bool Box, Softens;
+    };
+    for (const TCase& c : {TCase{"version 14, box on", "v14", true, true}, TCase{"version 14, box off", "v14", false, false},
+                           TCase{"version 15, box on", "v15", true, false}, TCase{"version 15, box off", "v15", false, false},
+                           TCase{"current version, box on", "current", true, false}}) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_NO_FATAL_FAILURE(load(c.Doc, c.Box));
+        EXPECT_TRUE(aggre() == top) << "the layer the document leaves active changed";
+        layers.SetActiveLayerIndex(1);
+        EXPECT_TRUE(aggre() == (c.Softens ? softened : plain)) << (c.Softens ? "not softened as owed" : "softened");
+        EXPECT_EQ(layers.Layer(1).OwedAggreSoftenPasses(), 0);
+        layers.SetActiveLayerIndex(0);
+        EXPECT_TRUE(aggre() == topRevisited) << "the layer the document left active softened on its next visit";
+        layers.SetActiveLayerIndex(1);
+        EXPECT_TRUE(aggre() == revisited) << "softened again on the second visit";
+    }
+    // Opened and left unvisited, then replaced by a newer document: nothing is owed any more.
+    ASSERT_NO_FATAL_FAILURE(load("v14", true));
+    EXPECT_EQ(layers.Layer(1).OwedAggreSoftenPasses(), 8);
+    ASSERT_NO_FATAL_FAILURE(load("v15", true));
+    layers.SetActiveLayerIndex(1);
+    EXPECT_TRUE(aggre() == plain) << "a debt of the document before";
+}
+
 // The active layer's wet state is optional: a document that holds none (as version 28 wrote
 // them) opens from the compact copies as before, while a document holding only part of it is
 // refused and leaves the painting as it was.

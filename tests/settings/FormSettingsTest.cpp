@@ -7,6 +7,7 @@
 #include "CanvasStroke.h"
 #include "FormMainFixture.h"
 #include "files/FileIOManager.h"
+#include "files/FilesTestUtil.h"
 #include "foundation/Finally.h"
 #include "brush/BrushHead.h"
 #include "brush/Effectors.h"
@@ -2490,8 +2491,9 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
 // Every row the window leaves to its readers is read by them while they work. The rows come from
 // the table, so a new read row without a case here fails. Each work runs once with the model's
 // read log on, and every row of that work must show in it: the wet step (frames over wet paint),
-// a stroke, the settle, the lift, the flow mask's step, a save, the pointer over the canvas, the
-// debug views, and the developer buttons that take their values as they run.
+// a stroke, the settle, the lift, the flow mask's step, a save, opening an older document, the
+// pointer over the canvas, the debug views, and the developer buttons that take their values as
+// they run.
 TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
 {
     ShowWindow();
@@ -2535,6 +2537,20 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
     };
     QTemporaryDir saves;
     const auto save = [&] { SaveAs(saves.filePath("read.qaw")); };
+    // The painting saved and then opened as a document of version 14 says it is (the oldest
+    // this program opens); after, the painting as saved opened again.
+    const QString current = saves.filePath("current.qaw"), older = saves.filePath("older.qaw");
+    const auto open = [&](const QString& file) {
+        return [&, file] {
+            ready();
+            ASSERT_TRUE(Form->Commands().LoadArtworkWithChecking(file.toStdString(), false, true))
+                << Form->Commands().IO()->LastErrorMsg;
+        };
+    };
+    const auto saveAsOlder = [&] {
+        ASSERT_NO_FATAL_FAILURE(SaveAs(current));
+        test::WriteDocumentAsVersion(current.toStdString(), older.toStdString(), 14);
+    };
     // The pointer over the canvas, the brush not fading out meanwhile ("Auto hide" off: its
     // fade follows the clock).
     const auto pointer = [&] {
@@ -2625,6 +2641,7 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
         {"lift", {stroke, action("Action_LiftPaint")}},
         {"flow mask", {{}, with(I::sCheckBox_FlowMask_Enabled, 1, [&] { stroke(); frames(); })}},
         {"save", {{}, save}},
+        {"old document load", {saveAsOlder, open(older), open(current)}},
         {"pointer move", {{}, pointer}},
         {"dry", {wetStroke, [&] { action("Action_DryPaper")(); frames(); }}},
         {"rubber", {{}, adjusterStroke}},
@@ -2798,8 +2815,9 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
         {"FrBarSpinEdit_FlowMask_VelMapRemapScaleY", "flow mask"},
         {"FrBarSpinEdit_FlowMask_VelMapRemapShiftX", "flow mask"},
         {"FrBarSpinEdit_FlowMask_VelMapRemapShiftY", "flow mask"},
-        // A save.
+        // A save, and opening a document older than version 15.
         {"CheckBox_ExchangeFormat", "save"},
+        {"CheckBox_SoftenAggreAfterArtworkLoad", "old document load"},
         // The developer buttons.
         {"SpinEdit_FixAggrePassCount", "Soften Aggre"},
         {"FrBarSpinEdit_ToDampDeg", "To Damp"},

@@ -122,6 +122,13 @@ void TLayerManager::AssignInactivetoActive(int layerIndex)
     TCustomPaintLayer& layer = FLayers.At(layerIndex);
     FLayerLoadSrcLayerIndex = layerIndex;
     FOps->LoadActive(layer);
+    // The history the load rebuilt is the one an older document asked to soften: it is paid
+    // here, once; the next load rebuilds it from the velocity as it then is.
+    if (const int owed = layer.OwedAggreSoftenPasses(); owed > 0) {
+        assert(OnSoftenActiveAggreMap && "TLayerManager::AssignInactivetoActive: a layer owes softening, none is wired");
+        layer.SetOwedAggreSoftenPasses(0);
+        if (OnSoftenActiveAggreMap) OnSoftenActiveAggreMap(owed);
+    }
 }
 
 void TLayerManager::AssignInactiveBufferFromActiveLayer() { FOps->SaveActive(ActiveLayer()); }
@@ -242,7 +249,10 @@ void TLayerManager::ClearContent(bool wetPaint, bool settledPaint)
         TCustomPaintLayer& layer = FLayers.At(i);
         if (layer.IsActive()) FOps->ClearActive(wetPaint, settledPaint);
         FOps->ClearCopies(layer, wetPaint, settledPaint);
-        if (wetPaint) layer.ContentFlags.WetLayer = false;
+        if (wetPaint) {
+            layer.ContentFlags.WetLayer = false;
+            layer.SetOwedAggreSoftenPasses(0);
+        }
         if (settledPaint) layer.ContentFlags.DryLayer = false;
     }
 }
@@ -293,6 +303,7 @@ void TLayerManager::UpdateDimensions()
     for (int i = 0; i < Count(); ++i) {
         FOps->MakeCopies(FLayers.At(i));
         FLayers.At(i).ContentFlags.Clear();
+        FLayers.At(i).SetOwedAggreSoftenPasses(0);
     }
 }
 

@@ -35,6 +35,9 @@ public:
     std::function<void()> OnClearSupPaint;
     // Before the active maps go to another layer: work still pending on them completes first.
     std::function<void()> OnBeforeActiveMapsChange;
+    // Softens the active maps' flow history ("AggreMap") by passCount passes: the simulation's
+    // softening, which a layer owing passes (OwedAggreSoftenPasses) gets right after its load.
+    std::function<void(int passCount)> OnSoftenActiveAggreMap;
 
     TLayerList& Layers() { return FLayers; }
     int Count() const { return FLayers.Count(); }
@@ -69,6 +72,8 @@ public:
 
     void ConvertLayerToInActive(int index);
     void ConvertLayerToActive(int index);
+    // The layer's copies into the active maps; the softening the layer owes runs on the history
+    // they rebuilt, and the layer owes none after.
     void AssignInactivetoActive(int layerIndex);
     void AssignInactiveBufferFromActiveLayer();
     // Stores the index and nothing else: for undo restore, which reloads the maps itself.
@@ -94,7 +99,8 @@ public:
     // index: an inactive layer is made active for it, and the active index is restored after,
     // also when settleActive throws.
     void SettleLayer(int index, const std::function<void()>& settleActive);
-    // Clears what was asked in every layer, active and inactive.
+    // Clears what was asked in every layer, active and inactive. Without the water a layer owes
+    // no softening of its flow history any more.
     void ClearContent(bool wetPaint, bool settledPaint);
     // Inverts the colour of every layer's paint (1 - c in the colour channels; amounts stay), in
     // list order: the active layer's wet and settled paint maps, each then copied to its partner
@@ -109,7 +115,7 @@ public:
     // maps' new size (a save or a layer switch fills them from the maps before they are read).
     void CropExpand(const TMargin4i& delta, int dryMaskRatio, int lbmRatio);
     // New paper sizes: the copies are made anew after the active maps' sizes and every layer is
-    // emptied (the active maps too).
+    // emptied (the active maps too), owing no softening.
     void UpdateDimensions();
     // Minification of the inactive layers' dry-mask copies: mipmapped when on.
     bool UseMipMap() const { return FUseMipMap; }

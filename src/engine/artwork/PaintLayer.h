@@ -153,6 +153,12 @@ public:
     // a merge, a pan) or before the copies exist. Such a layer holds no paint. A layer whose
     // copies are still pending is blank: its paint value is told without making them.
     std::optional<glm::vec4> BlankPaint();
+    // Passes of the flow history's softening this layer still owes: an inactive layer of an older
+    // document keeps no history, only the velocity it is rebuilt from, so the softening its load
+    // asks for waits until a load into the active maps rebuilds it (the layer manager pays it
+    // there, once). Kept in memory only: a document holds no such debt.
+    int OwedAggreSoftenPasses() const { return FOwedAggreSoftenPasses; }
+    void SetOwedAggreSoftenPasses(int passCount) { FOwedAggreSoftenPasses = passCount; }
 
 private:
     TLayerList* FOwner;
@@ -161,6 +167,7 @@ private:
     TGLMaterialLibrary FMatLib{"Ly"};
     std::function<void(TCustomPaintLayer&)> FMakeCopies;  // set while the copies are pending
     glm::vec4 FPendingBlank{0.0f};
+    int FOwedAggreSoftenPasses = 0;
 };
 
 // The layers, index 0 on top. Owns them: a removed layer is freed, a moved one is not.

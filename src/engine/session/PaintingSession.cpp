@@ -258,6 +258,9 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     F->Passes->ClearColors.PaintMap = sim.GetPaintMapClearColor();
     F->Passes->AlphaModeValue = float(options.ArtworkAlphaMode);
     F->Paper.Init(*F->Passes);
+    // A layer of an older document softens its flow history once its load into the active maps
+    // has rebuilt it, with the simulation's own softening.
+    F->Paper.LayerManager.OnSoftenActiveAggreMap = [&sim](int passCount) { sim.SmoothenAggreMap(passCount); };
     F->Paper.PaintSimDimensons.Assign(sim.Dimensons());
     F->Paper.UpdateSizeFactors();  // the streak and dither factors scale with the width
     F->Paper.ArtworkInfo.PaperTint_ = ColorWhite;

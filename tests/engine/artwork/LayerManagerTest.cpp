@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace quillora {
 namespace {
 
@@ -274,6 +280,64 @@ TEST(LayerManager, UpdateDimensionsEmptiesEveryLayer)
     EXPECT_EQ(f.Ops.WetTokens(f.Manager), "---");
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(f.Manager.Layer(i).ContentFlags.Empty()) << i;
     EXPECT_EQ(f.Manager.ActiveLayerIndex(), 1);
+}
+
+// The softening an older document's inactive layer owes its flow history goes with that layer's
+// paint, whichever way the style moves the paint, and is paid once, on that paint, by the load
+// that brings it into the active maps. Paint that was active owes nothing, a new layer nothing,
+// and a deleted layer's debt goes with it. Merges mix paint and are left out.
+TEST(LayerManager, OwedSofteningGoesWithThePaintAndIsPaidOnceOnIt)
+{
+    for (const TLayerOpCase& c : LayerOpCases) {
+        if (std::string_view(c.Contents).find('/') != std::string_view::npos) continue;
+        SCOPED_TRACE(c.Name);
+        TLayerFixture f(3, c.Select, c.Active);
+        std::map<std::string, int> owed;  // wet token -> passes, a count of its own for each layer
+        for (int i = 0; i < 3; ++i)
+            if (!f.Manager.Layer(i).IsActive()) {
+                f.Manager.Layer(i).SetOwedAggreSoftenPasses(2 + i);
+                owed[std::string(1, char('A' + i))] = 2 + i;
+            }
+        std::map<std::string, std::vector<int>> paid;  // token in the active maps -> passes run on it
+        f.Manager.OnSoftenActiveAggreMap = [&](int passes) { paid[f.Ops.Active.Wet].push_back(passes); };
+        c.Op(f.Manager);
+        const std::string after = f.Ops.WetTokens(f.Manager);
+        // Every layer visited, twice over.
+        for (int round = 0; round < 2; ++round)
+            for (int i = 0; i < f.Manager.Count(); ++i) f.Manager.SetActiveLayerIndex(i);
+        for (char token : after) {
+            if (token == '-') continue;
+            const std::string t(1, token);
+            const auto debt = owed.find(t);
+            EXPECT_EQ(paid[t], debt == owed.end() ? std::vector<int>{} : std::vector<int>{debt->second}) << "paint " << t;
+        }
+        for (const auto& [t, passes] : paid)
+            EXPECT_TRUE(passes.empty() || after.find(t) != std::string::npos) << "softened paint " << t << " that is gone";
+        for (int i = 0; i < f.Manager.Count(); ++i) EXPECT_EQ(f.Manager.Layer(i).OwedAggreSoftenPasses(), 0) << i;
+    }
+}
+
+// Without its water a layer has no history to soften: clearing the wet paint, or making the
+// paper anew at a new size, ends every debt; clearing the settled paint alone keeps them.
+TEST(LayerManager, ClearedWaterOwesNoSoftening)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TLayerManager&)> Op;
+        int Owed;  // passes each layer owes after
+    };
+    const TCase cases[] = {
+        {"settled paint cleared", [](TLayerManager& m) { m.ClearContent(false, true); }, 8},
+        {"wet paint cleared", [](TLayerManager& m) { m.ClearContent(true, false); }, 0},
+        {"new size", [](TLayerManager& m) { m.UpdateDimensions(); }, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLayerFixture f(3, false, 0);
+        for (int i = 1; i < 3; ++i) f.Manager.Layer(i).SetOwedAggreSoftenPasses(8);
+        c.Op(f.Manager);
+        for (int i = 1; i < 3; ++i) EXPECT_EQ(f.Manager.Layer(i).OwedAggreSoftenPasses(), c.Owed) << i;
+    }
 }
 
 } // namespace
