@@ -909,8 +909,8 @@ TBrushFrameState TBrushHead::GetFrameState()
     s.Stamp2DEnabled = FEffectors && FEffectors->Stamp2DEnabled();
     s.Inking = GroundLevel.GetScaledInking();
     s.GroundLevel = GroundLevel.GetCollision();
-    // Small footprints lay the tip stripe with their front surfaces, and the smallest lay it
-    // instead of the tubes' dab: the step's stripe choice measured the tight rectangle.
+    // Small footprints lay the tip stripe with their front surfaces, and the tubes dab only on
+    // a footprint above the main-mesh threshold: the step's stripe choice measured it.
     s.RenderStripe = FStripeEnabled && StripeRendering.ShouldRenderStripe;
     s.UseStripe = s.RenderStripe && TightFootprintSize <= 4;
     s.Stripe = s.RenderStripe ? glm::vec3(StripeSettings.GetStripeValue(StripeMul), StripeThresLow, StripeThresUp)
@@ -926,7 +926,7 @@ TBrushFrameState TBrushHead::GetFrameState()
     s.FirstTuftRoot = {root.x, root.z};
     s.FirstFrameOfStroke = IsFirstFrameOfStroke();
     s.WithinInitialDab = WithinInitialDab();
-    s.MainMeshDab = ShouldRenderMainMesh() && (StripeRendering.ShouldRenderMainMesh || !s.RenderStripe);
+    s.MainMeshDab = ShouldRenderMainMesh() && StripeRendering.ShouldRenderMainMesh;
     s.FineSplitTCMultipler = BrushLoading->FineSplitTCMultipler();
     s.SpeedModFactor = Expression.SpeedModFactor;
     s.Rewetting = FRewetting ? 1.0f : 0.0f;

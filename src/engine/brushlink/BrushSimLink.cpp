@@ -109,12 +109,12 @@ void TBrushSimLink::SelectMeshes(TMeshInUse meshInUse, TStripeUse stripeUse)
     // Meshes left where the brush was before it jumped would lay a dab there.
     const TBrushMeshSelection none{false, false, false, false, false, false};
     const bool tufts = !FStamp && FMeshesAtPose;
-    // The developer's "Tuft Mesh" and "Link Mesh" boxes keep the tube or the links out of every
-    // deposition pass, to see what each lays alone.
+    // The developer's "Tuft Mesh" and "Link Mesh" boxes keep the tube or the links (the tip
+    // stripe with them) out of every deposition pass, to see what each lays alone.
     const TSettingsModel& m = FSim.Settings();
     TBrushMeshSelection drawn = FSelection;
     drawn.MainMesh = drawn.MainMesh && m.Checked(TSettingId::sCheckBox_Tuft_Mesh);
-    if (!m.Checked(TSettingId::sCheckBox_Link_Mesh)) drawn.Front = drawn.Back = drawn.Self = false;
+    if (!m.Checked(TSettingId::sCheckBox_Link_Mesh)) drawn.Front = drawn.Back = drawn.Self = drawn.Stripe = drawn.StripeWide = false;
     FMain.Select(tufts ? drawn : none);
     FLink.Select(tufts ? drawn : none);
     FStampMesh.SetVisible(FStamp && (FSelection.Front || FSelection.Self));
