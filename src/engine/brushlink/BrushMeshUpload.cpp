@@ -102,9 +102,9 @@ void TBrushMeshUpload::Select(const TBrushMeshSelection& s)
     }
 }
 
-void TBrushMeshUpload::RegisterWith(TModPaintSim& sim)
+void TBrushMeshUpload::RegisterWith(TModPaintSim& sim, bool depthTested)
 {
-    for (TEntry& e : FMeshes) sim.AddBrushMesh(*e.Mesh);
+    for (TEntry& e : FMeshes) sim.AddBrushMesh(*e.Mesh, depthTested);
 }
 
 bool TLoadingTexture::Update(const TBrushLoading& loading)

@@ -49,8 +49,8 @@ public:
     const std::string& Name(int i) const { return FMeshes[std::size_t(i)].Name; }
     // Triangles of mesh i after the last Sync.
     int TriangleCount(int i) const { return FMeshes[std::size_t(i)].Mesh->VertexCount() / 3; }
-    // Appends every GL mesh to the simulation's brush meshes.
-    void RegisterWith(TModPaintSim& sim);
+    // Appends every GL mesh to the simulation's brush meshes, depth tested or laid flat.
+    void RegisterWith(TModPaintSim& sim, bool depthTested);
     // True when the object count changed in the last Sync (the simulation's list must be redone).
     bool StructureChanged() const { return FStructureChanged; }
 

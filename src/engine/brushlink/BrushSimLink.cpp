@@ -62,11 +62,12 @@ TBrushSimLink::TBrushSimLink(TModPaintSim& sim) : FSim(sim)
 void TBrushSimLink::Register()
 {
     FSim.ClearBrushMeshes();
-    // Where a tube and a link lay on the same texel at the same depth, the one drawn last wins.
+    // Where a tube and a link cover the same texel, the one drawn last wins.
     TBrushMeshUpload& first = FMainBeforeLinkMesh ? FMain : FLink;
     TBrushMeshUpload& second = FMainBeforeLinkMesh ? FLink : FMain;
-    first.RegisterWith(FSim);
-    second.RegisterWith(FSim);
+    // The links (and the tip stripe) lie flat on the paper: only the tubes are depth tested.
+    first.RegisterWith(FSim, &first == &FMain);
+    second.RegisterWith(FSim, &second == &FMain);
     FSim.AddBrushMesh(FStampMesh);
     FRegistered = true;
 }

@@ -602,7 +602,19 @@ void TModPaintSim::DrawPass()
     }
     if (TGLSLShader* tuft = FPlan->TuftProgram; tuft && tuft->HasProgram() && tuft->Apply()) {
         ApplyPassUniforms(*tuft);
-        for (TGLSceneObject* mesh : FBrushMeshes) mesh->Render();
+        const bool depth = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+        for (std::size_t i = 0; i < FBrushMeshes.size(); ++i) {
+            const bool flat = depth && !FBrushMeshesDepthTested[i];
+            if (flat) {
+                glDisable(GL_DEPTH_TEST);
+                glDepthMask(GL_FALSE);
+            }
+            FBrushMeshes[i]->Render();
+            if (flat) {
+                glEnable(GL_DEPTH_TEST);
+                glDepthMask(GL_TRUE);
+            }
+        }
         if (FPlan->DrawsParticles && OnRenderParticles) OnRenderParticles(*tuft);
         tuft->UnApply();
     }

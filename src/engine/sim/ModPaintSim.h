@@ -275,8 +275,18 @@ public:
     TGLCamera& SimCamera() { return FSimCamera; }
     glm::vec2 PaperSize() const override { return FPaperSize; }  // scene units; the longer side is 10
     float CameraSceneScale() const { return FCameraSceneScale; }
-    void AddBrushMesh(TGLSceneObject& mesh) { FBrushMeshes.push_back(&mesh); }
-    void ClearBrushMeshes() { FBrushMeshes.clear(); }
+    // depthTested false: the mesh lays with depth test and writes off whatever "Depth Test" says
+    // (the links between two footprints lie flat on the paper, under the tubes' surfaces).
+    void AddBrushMesh(TGLSceneObject& mesh, bool depthTested = true)
+    {
+        FBrushMeshes.push_back(&mesh);
+        FBrushMeshesDepthTested.push_back(depthTested);
+    }
+    void ClearBrushMeshes()
+    {
+        FBrushMeshes.clear();
+        FBrushMeshesDepthTested.clear();
+    }
     // The meshes the deposition passes draw, in drawing order.
     const std::vector<TGLSceneObject*>& BrushMeshes() const { return FBrushMeshes; }
     // Draws the landed ink drops of the sprayer and the dripper with the tuft program of a
@@ -580,6 +590,7 @@ private:
     TGLCamera FSimCamera;
     TGLPaperQuad FSimPaper;
     std::vector<TGLSceneObject*> FBrushMeshes;
+    std::vector<bool> FBrushMeshesDepthTested;
     glm::vec2 FPaperSize{10.0f, 10.0f};
     float FCameraSceneScale = 1.0f;
 
