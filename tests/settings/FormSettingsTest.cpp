@@ -2701,7 +2701,6 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
         {"CheckBox_PatchEdgeColor", "wet step"},
         {"CheckBox_SoftenAggreAfterStroke", "wet step"},
         {"CheckBox_Stripe_Footprint_Center", "wet step"},
-        {"CheckBox_ws_override", "wet step"},
         {"FrBarSpinEdit_AggreSoften_Thres", "wet step"},
         {"FrBarSpinEdit_DryUpStrokeMaskingThress", "wet step"},
         {"FrBarSpinEdit_RemoveLaidPureWaterSpread", "wet step"},
@@ -2765,6 +2764,7 @@ TEST_F(SettingsWindow, ReadRowsAreReadWhileTheirConsumersWork)
         {"CheckBox_Brush_Vis_Tex", "outlined brush"},
         // The stroke's own steps.
         {"CheckBox_Depth_Test", "stroke"},
+        {"CheckBox_ws_override", "stroke"},
         {"CheckBox_Link_Mesh", "stroke"},
         {"CheckBox_MultiPass_FB", "stroke"},
         {"CheckBox_MultiPass_Footprint", "stroke"},
