@@ -826,17 +826,6 @@ void TBrushHead::UpdateStripeEnabled()
     for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].Surface.LinkStripe.SetVisible(enabled);
 }
 
-bool TBrushHead::IsUsingStripe() const
-{
-    const TTuftSurface& s = Tufts->MainTuft().Surface;
-    return FStripeEnabled && (s.UseStripe() == TStripeMode::usNormal || s.UseStripe() == TStripeMode::usAA);
-}
-
-void TBrushHead::SetTuftsUseStripe(TStripeMode m)
-{
-    for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].Surface.SetUseStripe(m);
-}
-
 TTexelRect TBrushHead::TightFootprintRect(TDim2D mapDim, float glPaperWidth, float glPaperHeight) const
 {
     const TSceneSpaceRect& r = Tufts->MainTuft().Surface.TuftFootprintBoundingRect();
@@ -852,6 +841,11 @@ TStripeRendering TBrushHead::ShouldUseStripe(TDim2D dryMaskDim, float glPaperWid
     r.ShouldRenderStripe = TightFootprintSize < rectSizeThres && stripeNultiplier > 0 && FPressure > 0;
     r.ShouldRenderMainMesh = TightFootprintSize > rectSizeThresForMainMesh;
     return r;
+}
+
+void TBrushHead::SetStripeWidthScale(float scale)
+{
+    for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].Surface.LinkStripe.SetWidthScale(scale);
 }
 
 void TBrushHead::ChooseStripes(TDim2D dryMaskDim, float glPaperWidth, float glPaperHeight, int rectSizeThres,

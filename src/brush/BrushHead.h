@@ -112,7 +112,10 @@ public:
     float LowestHeight() const;
 
     // ---- stroke ----
-    void SetStartPoint(const TVector3f& p) { Tufts->MainTuft().Surface.SetStartPoint(p); }
+    void SetStartPoint(const TVector3f& p)
+    {
+        for (int i = 0; i < Tufts->Count(); ++i) (*Tufts)[i].Surface.SetStartPoint(p);
+    }
     void MarkStartPoint() { Tufts->MainTuft().Surface.MarkStartPoint(); }
     void OnStrokeDown(float pressure, bool cursorCanStartStroke, float glPaperWidth, float glPaperHeight);
     void OnStrokeUp(bool applyScissoring, float glPaperWidth, float glPaperHeight, float paperAbsorbance);
@@ -260,14 +263,14 @@ public:
     // plastic brush and while the brush is slanted or streaky beyond the thresholds.
     void UpdateStripeEnabled();
     bool StripeEnabled() const { return FStripeEnabled; }
-    bool IsUsingStripe() const;
-    void SetTuftsUseStripe(TStripeMode m);
     // The main tuft's tight footprint rectangle in texels of a mapDim map.
     TTexelRect TightFootprintRect(TDim2D mapDim, float glPaperWidth, float glPaperHeight) const;
     // Decides between the thin stripe and the main mesh for this frame: the stripe below
     // rectSizeThres texels of tight footprint, the main mesh above rectSizeThresForMainMesh.
     TStripeRendering ShouldUseStripe(TDim2D dryMaskDim, float glPaperWidth, float glPaperHeight, int rectSizeThres,
                                      int rectSizeThresForMainMesh, float stripeNultiplier);
+    // Every tuft's tip stripe lays its widths times scale (the paper's stripe scale).
+    void SetStripeWidthScale(float scale);
     // The step's choice, kept in StripeRendering: the stripe enabling recomputed, then
     // ShouldUseStripe; a stripe to be laid joins the deposit and stroke rectangles.
     void ChooseStripes(TDim2D dryMaskDim, float glPaperWidth, float glPaperHeight, int rectSizeThres,

@@ -199,6 +199,18 @@ void TLinkStripe::SetWidths(int index, float halfWidth)
     StripeNodePair.SetWidth(index, halfWidth);
 }
 
+void TLinkStripe::SetWidthAA(float v)
+{
+    FWidthAA = v;
+    StripeNodePair.WidthAA = FWidthAA * FWidthScale;
+}
+
+void TLinkStripe::SetWidthScale(float v)
+{
+    FWidthScale = v;
+    StripeNodePair.WidthAA = FWidthAA * FWidthScale;
+}
+
 void TLinkStripe::SetStartPoint(const TVector3f& newPoint)
 {
     StripeNodePair.SetStartPoint({newPoint.x, newPoint.z});
@@ -227,7 +239,7 @@ void TLinkStripe::Update(const TVector3f& newPoint, float newPressure)
     FPressure[0] = FPressure[1];
     FPressure[1] = newPressure;
     for (int k = 0; k < 2; ++k)
-        SetWidths(k, float(double(FMinWidth) + (double(FMaxWidth) - FMinWidth) * FPressure[std::size_t(k)]));
+        SetWidths(k, float((double(FMinWidth) + (double(FMaxWidth) - FMinWidth) * FPressure[std::size_t(k)]) * FWidthScale));
     Rebuild();
 }
 

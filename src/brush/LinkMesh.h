@@ -132,12 +132,16 @@ public:
     bool WideMeshEnabled() const { return FWideMeshEnabled; }
     void SetMainMeshEnabled(bool v);
     void SetWideMeshEnabled(bool v);
+    // The widths as the settings give them; the stripe lays them times WidthScale (the paper's
+    // stripe scale, so a stripe keeps its width in paint texels).
     float MaxWidth() const { return FMaxWidth; }
     float MinWidth() const { return FMinWidth; }
     void SetMaxWidth(float v) { FMaxWidth = v; }
     void SetMinWidth(float v) { FMinWidth = v; }
-    float WidthAA() const { return StripeNodePair.WidthAA; }
-    void SetWidthAA(float v) { StripeNodePair.WidthAA = v; }
+    float WidthAA() const { return FWidthAA; }
+    void SetWidthAA(float v);
+    float WidthScale() const { return FWidthScale; }
+    void SetWidthScale(float v);
     TTuftMeshComponent& Mesh() { return FMesh; }
     TTuftMeshComponent& WideMesh() { return FWideMesh; }
 
@@ -150,7 +154,7 @@ private:
     TTuftMeshComponent FMesh, FWideMesh;
     bool FMainMeshEnabled = true, FWideMeshEnabled = false;
     std::array<float, 2> FPressure{0, 0};
-    float FMaxWidth = 0.01f, FMinWidth = 0.005f;
+    float FMaxWidth = 0.01f, FMinWidth = 0.005f, FWidthAA = 0.02f, FWidthScale = 1.0f;
     bool FStartPoint = false;
 };
 

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 #include <limits>
+#include <utility>
 
 namespace quillora {
 
@@ -541,6 +542,13 @@ void TTuftSurface::UpdateTouchProportions(TSpine& spine) const
     }
 }
 
+void TTuftSurface::SetStartPoint(const TVector3f& p)
+{
+    LinkStripe.SetStartPoint(p);
+    FLastPos = FCurrPos = FLerpStripePos = p;
+    FStripeRestarts = true;
+}
+
 void TTuftSurface::UpdateStripePos(const TVector3f& newPos)
 {
     FLastPos = FCurrPos;
@@ -550,6 +558,11 @@ void TTuftSurface::UpdateStripePos(const TVector3f& newPos)
 void TTuftSurface::UpdateStripePosDeformable(const TVector3f& cursorPos, float tuftCurvature, bool plasticTuft,
                                              float lerp, bool footprintCenter)
 {
+    if (std::exchange(FStripeRestarts, false)) {
+        FLerpStripePos = cursorPos;
+        UpdateStripePos(cursorPos);
+        return;
+    }
     TVector3f target = TouchRecord.LowestVertex;
     if (footprintCenter && LinkMesh.FootprintBoundingRect().Width() > 0.1f) {
         const TVector2f c = LinkMesh.FootprintCenter();

@@ -151,7 +151,9 @@ public:
     void SetRecreateFlag() { FMeshUpdate = TMeshUpdate::Only(TMeshUpdateFlag::muRecreate); }
     // Writes every vertex of the mesh object at CurrentMesh's place to OnLog, one line each.
     void DebugVertices() const;
-    void SetStartPoint(const TVector3f& p) { LinkStripe.SetStartPoint(p); }
+    // The tip stripe starts afresh at p (a stroke's start, where the brush may just have jumped
+    // to): its next position follows the cursor, not the lowest point of a tube built elsewhere.
+    void SetStartPoint(const TVector3f& p);
     // Exchanges the current and the last ellipse-node sets.
     void SwapEllipseNodesBuffers() { std::swap(FCurrEllipseNodes, FLastEllipseNodes); }
     // Direct mode: the mesh is a flat fan from the pen sensor's ellipse nodes, and the links join
@@ -242,6 +244,7 @@ private:
     TStripeMode FUseStripe = TStripeMode::usNone;
     TVector3f FLastPos{0, 0, 0}, FCurrPos{0, 0, 0};
     TVector3f FLerpStripePos{0, 0, 0};
+    bool FStripeRestarts = false;
     std::vector<TVector4f> FRowColors;   // per row, refreshed with muColors
     bool FDirectEllipseMode = false;
     TEllipseNodes FOwnEllipseNodes1, FEllipseNodes2;

@@ -30,6 +30,7 @@
 #include "params/EngineSettings.h"
 #include "params/PaperMaterial.h"
 #include "params/PresetManagers.h"
+#include "params/SimulationSettings.h"
 #include "params/SettingsModel.h"
 
 namespace quillora {
@@ -46,9 +47,10 @@ std::vector<float> ReadBackFloats(TGLTexture& t)
 }
 
 // The step's stripe choice: the tip stripe for a footprint under "Stripe Thres" dry-mask texels,
-// the tubes' dab only above "MainMsh Thres".
+// the tubes' dab only above "MainMsh Thres". The stripe keeps its width in paint texels.
 void ChooseStripes(TBrushHead& head, const TModPaintSim& sim, const TSettingsModel& model)
 {
+    head.SetStripeWidthScale(StripeScale(float(sim.GridDim(TSimGrid::sgPaint).Height)));
     const glm::vec2 paper = sim.PaperSize();
     head.ChooseStripes(
         sim.GridDim(TSimGrid::sgDryMask), paper.x, paper.y,
@@ -366,8 +368,9 @@ TPaintingSession::TPaintingSession(const TPaintingSessionOptions& options)
     F->Support->GPURecovery().OnEndStroke = [this] { F->Head->RecoverFromBrushDown(); };
     F->Support->OnBrushStrokeDown = [this](bool cursorCanStartStroke) {
         TBrushHead& h = *F->Head;
-        // As at pointer down: the tip stripe starts where the brush is.
-        const TVector3f base = h.BaseOrigin();
+        // As at pointer down: the tip stripe starts where the stroke does (the pose; the brush
+        // itself follows it at the next step, so its own origin may still lie where it was).
+        const TVector3f base = F->BasePos();
         h.SetStartPoint({base.x, 0, base.z});
         h.OnStrokeDown(F->Pose.Pressure, cursorCanStartStroke, F->PaperSize().x, F->PaperSize().y);
     };

@@ -11,6 +11,7 @@
 #include "engine/undo/UndoManager.h"
 #include "foundation/GlobalPaths.h"
 #include "foundation/QuilloraError.h"
+#include "params/SimulationSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -388,6 +389,42 @@ TEST_F(SessionGL, SmallFootprintsLayTheTipStripe)
     EXPECT_GT(dab.Dabs, 0);
     EXPECT_EQ(noDab.Dabs, 0);
     EXPECT_TRUE(differ(dab.Maps, noDab.Maps)) << "the tubes' dab laid nothing";
+}
+
+// A stroke that starts where the brush jumped to (a press away from where it rested) starts its
+// tip stripe there: no stripe reaches back to where the brush was.
+TEST_F(SessionGL, TheTipStripeStartsWhereTheStrokeDoes)
+{
+    InitSim(192, 128);
+    Session->Head().SetPlasticity(0);  // a plain brush lays the stripe
+    Session->Head().BrushLoading->MasterWetness().Value = 0.8f;
+    for (int f = 0; f < 5; ++f) {
+        Session->SetBrushPose({{3.0f, 0.3f, 2.0f}, 0, 0, 0, 0.0f}, true);  // resting, lifted
+        Session->Step();
+    }
+    Session->SetBrushPose({{-2.0f, 0.0f, 0.0f}, 0, 0, 0, 0.3f}, true);
+    Session->StartStroke();
+    int stripes = 0;
+    for (int f = 0; f < 10; ++f) {
+        Session->SetBrushPose({{-2.0f + 0.1f * float(f), 0.0f, 0.0f}, 0, 0, 0, 0.3f}, true);
+        Session->Step();
+        stripes += Session->Head().StripeRendering.ShouldRenderStripe ? 1 : 0;
+    }
+    Session->StrokeUp();
+    ASSERT_GT(stripes, 0);
+    // The paper's columns right of the middle, between the stroke and the resting place.
+    const TDim2D P = Sim->GridDim(TSimGrid::sgPaint);
+    const std::vector<float> paint = test::ReadFloats(Sim->PaintMapSet().Read("PaintMap"));
+    double left = 0, right = 0;
+    for (int y = 0; y < P.Height; ++y)
+        for (int x = 0; x < P.Width; ++x) {
+            const float a = paint[(std::size_t(y) * std::size_t(P.Width) + std::size_t(x)) * 4 + 3];
+            (x < P.Width / 2 ? left : right) += double(a);
+        }
+    EXPECT_GT(left, 0.0) << "the stroke laid paint";
+    EXPECT_EQ(right, 0.0) << "paint towards where the brush rested";
+    // The stripe keeps its width in paint texels on this paper.
+    EXPECT_FLOAT_EQ(Session->Head().Tufts->MainTuft().Surface.LinkStripe.WidthScale(), StripeScale(float(P.Height)));
 }
 
 } // namespace
