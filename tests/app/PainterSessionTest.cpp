@@ -875,12 +875,20 @@ TEST_F(PainterSession, TheFileSwitchesShapeTheSavedDocument)
 }
 
 // A painting a version before 15 wrote, opened from the File menu, is read with the settings
-// window's "After load" box, which softens the flow history of its inactive layers; a painting
-// of this version opens without it.
+// window's "After load" box, which softens the flow history of its inactive layers: the first
+// time the painter makes one of them active ("Cycle Layers"), its history is softened (the
+// softening reads its threshold), and never again. A painting of this version opens without it.
 TEST_F(PainterSession, OpeningAnOlderPaintingReadsTheAfterLoadBox)
 {
     StartProgram();
     TSettingsModel& m = Window().Session()->Settings();
+    ASSERT_GT(Window().Session()->Layers().Count(), 1);
+    const auto softensOnCycle = [&] {
+        m.StartReadLog();
+        Window().Commands().Action("ActionLayerCycle")->trigger();
+        const std::vector<TSettingId> log = m.StopReadLog();
+        return std::find(log.begin(), log.end(), TSettingId::sFrBarSpinEdit_AggreSoften_Thres) != log.end();
+    };
     QTemporaryDir dir;
     const QString current = dir.filePath("Current.qaw"), older = dir.filePath("Older.qaw");
     MouseStroke();
@@ -890,11 +898,18 @@ TEST_F(PainterSession, OpeningAnOlderPaintingReadsTheAfterLoadBox)
     test::WriteDocumentAsVersion(current.toStdString(), older.toStdString(), 14);
     for (const auto& [file, read] : {std::pair{older, true}, std::pair{current, false}}) {
         SCOPED_TRACE(file.toStdString());
-        Reply = [file](const TModalQuestion& q) { return q.Buttons.isEmpty() ? file : QString(); };
+        // The layers cycled since are no change worth keeping.
+        Reply = [file](const TModalQuestion& q) {
+            return q.Buttons.isEmpty() ? file : q.Buttons.contains("Discard") ? QString("Discard") : QString();
+        };
         m.StartReadLog();
         ASSERT_NO_FATAL_FAILURE(Open(file));
         const std::vector<TSettingId> log = m.StopReadLog();
         EXPECT_EQ(std::find(log.begin(), log.end(), TSettingId::sCheckBox_SoftenAggreAfterArtworkLoad) != log.end(), read);
+        // Round the layers twice: each layer left inactive is softened on its first visit alone.
+        const int layers = Window().Session()->Layers().Count();
+        for (int k = 1; k <= 2 * layers; ++k)
+            EXPECT_EQ(softensOnCycle(), read && k < layers) << "cycle " << k << " of " << layers << " layers";
     }
     Reply = nullptr;
 }
