@@ -23,13 +23,18 @@
 #include "mainwindow/FormRecorder.h"
 #include "panels/FrBrush.h"
 #include "panels/paper/DialogSetPaperSize.h"
+#include "engine/support/PaintSettler.h"
+#include "panels/paper/FrPaperOp.h"
 #include "panels/widgets/BarSpinEdit.h"
 #include "panels/widgets/FrameImageSlider.h"
 #include "params/SettingsModel.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QToolButton>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -203,6 +208,57 @@ TEST_F(PainterSession, TheCommandLineColourIsWhatTheFirstStrokePaints)
     EXPECT_GT(c.R, c.G + 60) << c.R << " " << c.G << " " << c.B;
     EXPECT_GT(c.R, c.B + 60) << c.R << " " << c.G << " " << c.B;
     EXPECT_LT(std::abs(c.G - c.B), 25) << c.R << " " << c.G << " " << c.B;
+}
+
+// A partial settle from the paper operations window with the settings window's "Auto regional"
+// box on dries the settled wash up: its water drains within a second, as fast as the settings
+// window's dry-up fall-off lets it; with the box off the wash keeps its water and goes on
+// flowing after the settle.
+TEST_F(PainterSession, ARegionalSettleDriesTheSettledWashUp)
+{
+    StartProgram({});
+    TFormSettings* settings = SettingsWindow();
+    ASSERT_NE(settings, nullptr);
+    settings->BuildDebugPage();  // (both controls are on the Debug page, made when first needed)
+    auto* regional = settings->findChild<QCheckBox*>("CheckBox_Settle_Auto_Regional");
+    auto* fallOff = settings->findChild<TFrBarSpinEdit*>("FrBarSpinEdit_DryUpFlagFallOff");
+    ASSERT_TRUE(regional && fallOff);
+    ASSERT_TRUE(regional->isChecked()) << "on by default";
+    PressKey(Qt::Key_F4);
+    TFrPaperOp* paperOp = Window().Tools().PaperOpPanel();
+    ASSERT_TRUE(paperOp && WaitUntil([&] { return paperOp->isVisible(); }, 5000)) << "F4 shows the paper operations";
+    auto* settle = paperOp->findChild<QToolButton*>("Button_SettlePaint");
+    ASSERT_NE(settle, nullptr);
+    const auto water = [&] {
+        Window().Canvas()->makeCurrent();
+        return Window().Session()->TotalWater();
+    };
+    // The share of a fresh stroke's water left a second after a settle at the window's degree.
+    const auto leftAfterSettle = [&](glm::vec2 from, glm::vec2 to) {
+        MouseStroke(from, to);
+        Frames(100);
+        QTest::mouseClick(settle, Qt::LeftButton);
+        const double settled = water();
+        Frames(1000);
+        return water() / settled;
+    };
+    regional->click();
+    ASSERT_FALSE(Window().Session()->Support().PaintSettler().AutoRegional);
+    const double plain = leftAfterSettle({-2.0f, -1.0f}, {2.0f, -1.0f});
+    PressKey(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(DriedUp());
+    regional->click();
+    QDoubleSpinBox* box = fallOff->SpinEdit();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QStringLiteral("1"));
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_FLOAT_EQ(Window().Session()->Support().PaintSettler().DryUpFlagFallOff, 1.0f);
+    const double dried = leftAfterSettle({-2.0f, 1.0f}, {2.0f, 1.0f});
+    Save(Picture(), "regional_settle");
+    std::cerr << "water left a second after the settle: " << plain << " without regional mode, " << dried << " with\n";
+    EXPECT_GT(plain, 0.6);
+    EXPECT_LT(dried, 0.1);
 }
 
 // A translucent wet stroke keeps its colour when it settles: settling moves the pigment onto the

@@ -2351,6 +2351,7 @@ TEST_F(SettingsWindow, PushedRowsReachTheirObjects)
         {"FrBarSpinEdit_ApartDefaultValue0", readBy(click("Button_Convert_Apart"))},
         // Set before.
         {"CheckBox_Settle_Auto_Regional", holdsSame([&] { return flag(s.Support().PaintSettler().AutoRegional); })},
+        {"FrBarSpinEdit_DryUpFlagFallOff", holdsSame([&] { return double(s.Support().PaintSettler().DryUpFlagFallOff); })},
         {"ComboBox_InteractiveLift", holds([&] { return double(s.Support().PaintLifter().LiftInterval()); },
                                            [](double v) { return std::array{5.0, 10.0, 20.0, 50.0, 100.0}.at(std::size_t(v)); })},
         {"FrameSlider_Cursor_Size", holds([&] { return double(Form->HUD().DotCursorPixels()); },

@@ -524,6 +524,7 @@ void TModPaintSim::ClearMaps()
     op.ClearTexture(FSupPaintScratch);
     op.ClearTexture(PaintMapBar(), paintClear);
     for (int i = 0; i < FMLTempSDF.Count(); ++i) op.ClearTexture(FMLTempSDF.At(i).Texture());
+    CancelDryUp();
 }
 
 // ---- pass machinery ----

@@ -319,6 +319,16 @@ public:
     TSettleLiftInputs SettleLift;
     // The settle step of the dry mask (ShPaintSettleFr2) into DryMaskMap; both copies end equal.
     void RunSettleDryMaskStep();
+    // The dry-up of a regional settle (DryUp.fp), run by the step before the water pass: Env's
+    // regional mode 1 flags the wet cells, mode 2 lets the flags fall off by Env.DryUpFallOff
+    // (not while stroking), mode 0 ends it; the water pass drains and stills the flagged water.
+    // Ends by itself once every flag has fallen below 1/256, and with the water it acted on:
+    // a new paper size, cleared maps, and (CancelDryUp) an undo, a redo or another active layer.
+    void RunDryUp() override;
+    void CancelDryUp() { FDryUpLevel = 0.0f; }
+    // The largest flag a cell may still hold (0: no dry-up runs), and the flags (L grid, x).
+    float DryUpLevel() const { return FDryUpLevel; }
+    TGLTexture& DryUpMap() { return FDryUpMap; }
     // One texture pass of `program` into the write copy of map `name` of `set` (readWrite: the
     // program may read that copy too); then the write copy is copied into the read copy
     // (copyBack) or the two exchange roles.
@@ -620,6 +630,12 @@ private:
     // The program the part being drawn uses instead of the plan's paper program (or null).
     TGLSLShader* FPartProgram = nullptr;
     TGLSLShader FFibreProgram{"ShFibreField"};
+    // The dry-up's flags and their write partner (L grid, made at the first regional settle).
+    TGLTexture FDryUpMap, FDryUpScratch;
+    TGLSLShader FDryUpProgram{"ShDryUp"};
+    // The water pass's regional values: mode, stroke masking threshold, fall-off, source threshold.
+    glm::vec4 RegionalVector();
+    float FDryUpLevel = 0.0f;
     std::uint64_t FFibreFieldOf = 0;
     // The pictures the paper's inputs were loaded from and the textures' content serials then.
     struct TPaperPictures {

@@ -91,6 +91,7 @@ void TModPaintSim::ResetSimTextureMap()
     TTextureOp& op = TextureOp();
     op.ClearTexture(PaintMapBar(), paintClear);
     op.ClearTexture(FMLTempSDF.At(0).Texture());
+    CancelDryUp();
 }
 
 void TModPaintSim::ClearSupPaintMapLeavingWetBits()

@@ -28,6 +28,8 @@ constexpr std::string_view SeepLinesDefine = "QUILLORA_SEEP_LINES";
 constexpr std::string_view SeepSitesDefine = "QUILLORA_SEEP_SITES";
 constexpr std::string_view SameGridDefine = "QUILLORA_SAME_GRID";
 constexpr std::string_view FrontSitesDefine = "QUILLORA_FRONT_SITES";
+// The water program's that drains and stills the water a regional settle flagged (RunDryUp).
+constexpr std::string_view DryUpDefine = "QUILLORA_DRY_UP";
 
 // The wet-front pass keeps each water cell's hair line in SeepMap for the texel it draws the
 // cell from: the texel itself while each cell is one texel. The lite modes keep their water in
@@ -297,6 +299,7 @@ TSimPassPlan TModPaintSim::LBMPlan()
                     Env.Drying == TDryingState::dsDryCompletely || Env.Drying == TDryingState::dsWetWholePaper;
     p.PaperProgram = &Shader(ex ? "ShLBMFlowEx" : "ShLBMFlow");
     SelectVariant(*p.PaperProgram, SeepLinesDefine, SeepLinesFit(*this));
+    SelectVariant(*p.PaperProgram, DryUpDefine, FDryUpLevel > 0.0f);
     p.Groups = {{SetTarget(*FLBMSet, "Dist0Map", sgLBM), SetTarget(*FLBMSet, "Dist1Map", sgLBM),
                  SetTarget(*FLBMSet, "Dist2Map", sgLBM)}};
     if (AggregationUpdate()) {

@@ -76,6 +76,8 @@ public:
     virtual std::uint64_t FlowMapsSerial() = 0;
     // Starts a probe of the active texels inside `box` (paint-map texels) from the current maps.
     virtual void IssueActiveProbe(TActiveProbe& probe, const TMyRect& box) = 0;
+    // Before the water pass: brings the dry-up flags of a regional settle to this step.
+    virtual void RunDryUp() {}
 };
 
 // What the passes read of the step in progress.

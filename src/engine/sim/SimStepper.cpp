@@ -233,7 +233,10 @@ void TSimStepper::RunWaterPasses(bool economy)
             FHost.RenderPass(TSimPass::spColorUpdate);
         }
     }
-    if (WaterFlowEnabled) FHost.RenderPass(TSimPass::spWaterFlow);
+    if (WaterFlowEnabled) {
+        FHost.RunDryUp();
+        FHost.RenderPass(TSimPass::spWaterFlow);
+    }
     if (limited && !Active.ProbePending() && (!Active.Known() || StepCount % std::max(1, ProbePeriod) == 0))
         ProbeActiveRegion();
 }

@@ -4,6 +4,7 @@
 #include "engine/sim/SimStepper.h"
 #include "params/PaperMaterial.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillora {
@@ -101,8 +102,55 @@ void TModPaintSim::ShLBMFlowApply(TGLSLShader& sh)
     if (sh.Tag() == 1) sh.SetUniform("uRestoreWater", RestoreWater ? 1 : 0);
     sh.SetUniform("uMoisture", glm::vec3(Env.ApplyingMoistureDelta ? Env.MoistureDelta : 0.0f, m.ValueF(sFrameSlider_Pusher_Deg), 0.0f));
     sh.SetUniform("uAggreUpdate", glm::vec4(AggregationUpdate() ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
-    sh.SetUniform("uRegional", glm::vec4(Env.AutoRegionalModeParam, m.ValueF(sFrBarSpinEdit_DryUpStrokeMaskingThress),
-                                         Brush.Stroking ? 1.0f : Env.DryUpFallOff, FloodFillSrcThres(m)));
+    sh.SetUniform("uRegional", RegionalVector());
+    if (FDryUpLevel > 0.0f) BindSampler(sh, "tDryUp", FDryUpMap);
+}
+
+glm::vec4 TModPaintSim::RegionalVector()
+{
+    const TSettingsModel& m = FSettings;
+    return {Env.AutoRegionalModeParam, m.ValueF(sFrBarSpinEdit_DryUpStrokeMaskingThress),
+            Brush.Stroking ? 1.0f : Env.DryUpFallOff, FloodFillSrcThres(m)};
+}
+
+void TModPaintSim::RunDryUp()
+{
+    // Below this the flags drain nothing a half float keeps: the dry-up is over.
+    constexpr float DryUpEnd = 1.0f / 256.0f;
+    const int mode = int(std::lround(Env.AutoRegionalModeParam));
+    if (mode == 0 || !FullMode() || (mode != 1 && FDryUpLevel < DryUpEnd)) {
+        FDryUpLevel = 0.0f;
+        return;
+    }
+    const TDim2D L = GridDim(TSimGrid::sgLBM);
+    if (FDryUpMap.Width() != L.Width || FDryUpMap.Height() != L.Height) {
+        if (mode != 1) {
+            FDryUpLevel = 0.0f;  // flags of another size: the water they belonged to is gone
+            return;
+        }
+        for (TGLTexture* t : {&FDryUpMap, &FDryUpScratch}) {
+            t->InitFormatSize(L.Width, L.Height, TGLTextureFormat::tfRGBAFloat16);
+            t->SetMinFilter(TGLMinFilter::miNearest);
+            t->SetMagFilter(TGLMagFilter::maNearest);
+            t->SetLabel("DryUpMap");
+        }
+    }
+    if (!FDryUpProgram.HasProgram()) LoadGLSLShader(FDryUpProgram, "TexSimple.vp", "DryUp.fp");
+    const glm::vec4 regional = RegionalVector();
+    FDryUpProgram.OnApply = [this, regional](TGLSLShader& sh) {
+        BindSampler(sh, "tDryUp", FDryUpMap);
+        BindSampler(sh, "tD0", FLBMSet->Read("Dist0Map"));
+        BindSampler(sh, "tSeep", SeepMap());
+        BindSampler(sh, "tSup", SupPaintMap());
+        sh.SetUniform("uRegional", regional);
+        sh.SetUniform("uStroking", Brush.Stroking ? 1.0f : 0.0f);
+        ApplyTexelSizes(sh, GridSizes());
+    };
+    TGLTexture* target[1] = {&FDryUpScratch};
+    TextureOp().ProcessTexture(target, FDryUpProgram);
+    FDryUpProgram.OnApply = nullptr;
+    std::swap(FDryUpMap, FDryUpScratch);
+    FDryUpLevel = mode == 1 ? 1.0f : FDryUpLevel * std::clamp(regional.z, 0.0f, 1.0f);
 }
 
 namespace {

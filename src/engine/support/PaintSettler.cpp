@@ -37,6 +37,13 @@ int TPaintSettler::GetAutoRegionalModeParam() const
 void TPaintSettler::ResetAutoRegionalInitFlag()
 {
     if (EffectiveAutoRegional()) FAutoRegionalInitFlag = false;
+    PushRegional();
+}
+
+void TPaintSettler::PushRegional()
+{
+    FSim.Env.AutoRegionalModeParam = float(GetAutoRegionalModeParam());
+    FSim.Env.DryUpFallOff = DryUpFlagFallOff;
 }
 
 bool TPaintSettler::SettlePaint(float degree, bool saveUndo, bool updateSettledPaintOnly)
@@ -69,6 +76,7 @@ bool TPaintSettler::SettlePaint(float degree, bool saveUndo, bool updateSettledP
     }
     FSim.SettleLift.SettledOnly = false;
     if (EffectiveAutoRegional()) FAutoRegionalInitFlag = true;
+    PushRegional();
     if (UseGeneratedApart && OnRegenerateApart) OnRegenerateApart();
     return true;
 }

@@ -43,7 +43,12 @@ public:
     bool AutoRegionalInitFlag() const { return FAutoRegionalInitFlag; }
     // The simulation step: the steps after a regional settle see mode 2 again.
     void ResetAutoRegionalInitFlag();
+    // How much of its dry-up flag a cell of a regionally settled wash keeps per step while no
+    // stroke paints (the settings window's "dry-up flag fall-off").
     float DryUpFlagFallOff = 0.96f;
+    // Hands the regional mode and the fall-off to the simulation's water pass; called after every
+    // change of either (a settle, the step's reset, the settings).
+    void PushRegional();
 
     // Repair of the dry mask before settling wet paint (when the settings ask for it).
     std::function<void()> OnDryMaskFill;

@@ -96,6 +96,7 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
         // The last stroke's tail lands on the layer it painted, not on the next active one.
         paper->LayerManager.OnBeforeActiveMapsChange = [this, paper] {
             CompleteStrokeTail();
+            FSim.CancelDryUp();  // the flags belong to the water of the layer left
             // The lite modes show the active layer's ink in the brush's colour: the layer left
             // keeps the colour its ink showed in.
             TLayerManager& layers = paper->LayerManager;
@@ -159,6 +160,8 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
     FApart = std::make_unique<TApartGenerator>(sim);
     FSettler->UseGeneratedApart = sim.Settings().Checked(sCheckBox_UseGeneratedApart);
     FSettler->AutoRegional = sim.Settings().Checked(sCheckBox_Settle_Auto_Regional);
+    FSettler->DryUpFlagFallOff = sim.Settings().ValueF(sFrBarSpinEdit_DryUpFlagFallOff);
+    FSettler->PushRegional();
     FLifter->SetLiftInterval(sim.Settings().ItemIndex(sComboBox_InteractiveLift));
     FSettler->OnRegenerateApart = [this] {
         const TSettingsModel& m = FSim.Settings();
@@ -195,6 +198,8 @@ TSimSupport::TSimSupport(TModPaintSim& sim, TPaper* paper)
         FFlowMask->ApplySetting(FSim.Settings(), id);
         if (id == sCheckBox_UseGeneratedApart) FSettler->UseGeneratedApart = FSim.Settings().Checked(id);
         if (id == sCheckBox_Settle_Auto_Regional) FSettler->AutoRegional = FSim.Settings().Checked(id);
+        if (id == sFrBarSpinEdit_DryUpFlagFallOff) FSettler->DryUpFlagFallOff = FSim.Settings().ValueF(id);
+        if (id == sCheckBox_Settle_Auto_Regional || id == sFrBarSpinEdit_DryUpFlagFallOff) FSettler->PushRegional();
         if (id == sComboBox_InteractiveLift) FLifter->SetLiftInterval(FSim.Settings().ItemIndex(id));
         if (id == sCheckBox_Paste_Replace) ApplyImportMode();
         if (id == sFrBarSpinEdit_Import_Stage) FImporter->SetProcessStage(FSim.Settings().IntValue(id));
@@ -969,6 +974,7 @@ void TSimSupport::PerformUndoLayerMove(int i, int j, bool reverse)
 void TSimSupport::BeforeUndoRestore(const TUndoOperation& op)
 {
     FAutoSettler.ReStartTimer(true);
+    FSim.CancelDryUp();  // the water a regional settle dried up is put back as it was
     if (op.ActionType == TUndoAction::uaLayerDeleteRev && Layers()) {
         // The layer that follows the one about to be deleted becomes active first.
         int newActive = 0;

@@ -289,6 +289,92 @@ TEST_F(PaintSettling, RegionalModeParameterFollowsSettleAndStep)
     EXPECT_EQ(Settler().GetAutoRegionalModeParam(), 2);
 }
 
+// A regional settle dries the settled wash up: the steps after it drain its water, far more than
+// after a settle with regional mode off, and the more the more of its flag a cell keeps per step
+// (the settings' fall-off); the dry-up ends by itself once the flags have fallen off, and at once
+// when the settle is undone. The water of a wash the settle left alone stays as it was.
+TEST_F(PaintSettling, ARegionalSettleDriesTheWashUp)
+{
+    const auto water = [&] {
+        const auto t = Totals(ReadFloats(Sim->LBMSet().Read("Dist0Map")));
+        return t[0] + t[2];
+    };
+    const auto after = [&](bool regional, double fallOff, int steps) {
+        PaintWash();
+        Model->SetChecked(TSettingId::sCheckBox_Settle_Auto_Regional, regional);
+        Model->SetValue(TSettingId::sFrBarSpinEdit_DryUpFlagFallOff, fallOff);
+        EXPECT_TRUE(Settler().SettlePaint(0.5f, true, false));
+        for (int i = 0; i < steps; ++i) Session->Step();
+        return water();
+    };
+    PaintWash();
+    const double painted = water();
+    ASSERT_GT(painted, 100.0);
+    const double plain = after(false, 0.96, 40);
+    EXPECT_EQ(Sim->DryUpLevel(), 0.0f);
+    const double once = after(true, 0.0, 40), factory = after(true, 0.96, 40), kept = after(true, 1.0, 40);
+    EXPECT_GT(plain, 0.8 * painted) << "without regional mode the wash keeps its water";
+    EXPECT_LT(once, plain) << "fall-off 0: one step of draining";
+    EXPECT_GT(once, 0.85 * plain);
+    EXPECT_LT(factory, 0.5 * plain) << "fall-off 0.96";
+    EXPECT_LT(kept, factory) << "fall-off 1: the flags never fall off";
+    EXPECT_FLOAT_EQ(Sim->DryUpLevel(), 1.0f);
+
+    // 0.96 per step falls below 1/256 within 136 steps: the dry-up is over, the plain water
+    // program runs again.
+    after(true, 0.96, 140);
+    EXPECT_EQ(Sim->DryUpLevel(), 0.0f);
+    // An undo puts the water back and ends the dry-up.
+    after(true, 1.0, 5);
+    ASSERT_GT(Sim->DryUpLevel(), 0.0f);
+    ASSERT_TRUE(Session->Undo().UserUndo());
+    EXPECT_EQ(Sim->DryUpLevel(), 0.0f);
+    const double undone = water();
+    Session->Step();
+    EXPECT_GT(water(), 0.95 * undone);
+}
+
+// A stroke painted across the drying wash keeps its water where it laid paint above the masking
+// threshold: there the flags are gone for good, so the band it painted stays far wetter than with
+// a threshold above what it lays. The wash around it dries up either way.
+TEST_F(PaintSettling, AStrokeAcrossTheDryingWashKeepsItsWater)
+{
+    const int L = PaperSide / LatticeRatio;
+    const auto band = [&](double threshold) {
+        PaintWash();
+        Sim->TextureOp().ClearTexture(Sim->SupPaintMap());
+        Model->SetValue(TSettingId::sFrBarSpinEdit_DryUpStrokeMaskingThress, threshold);
+        EXPECT_TRUE(Settler().SettlePaint(0.5f, false, false));
+        Session->Step();
+        Session->SetBrushPose({{-1.0f, 0.0f, 0.0f}, 0, 0, 0, 0.8f}, true);
+        Session->StrokeDown();
+        for (int f = 0; f < 20; ++f) {
+            Session->SetBrushPose({{-1.0f + 0.1f * float(f), 0.0f, 0.0f}, 0, 0, 0, 0.8f}, true);
+            Session->Step();
+        }
+        Session->SetBrushPose({{1.0f, 0.0f, 1.0f}, 0, 0, 0, 0.0f}, true);
+        Session->StrokeUp();
+        for (int i = 0; i < 30; ++i) Session->Step();
+        const std::vector<float> d0 = ReadFloats(Sim->LBMSet().Read("Dist0Map"));
+        // Mean water of a cell in the band and around it, over the wash's middle columns.
+        double inBand = 0.0, outside = 0.0;
+        int bandCells = 0, outsideCells = 0;
+        for (int y = 0; y < L; ++y)
+            for (int x = L / 4; x < 3 * L / 4; ++x) {
+                const std::size_t i = (std::size_t(y) * std::size_t(L) + std::size_t(x)) * 4;
+                const bool in = std::abs(y - L / 2) <= 2;
+                (in ? inBand : outside) += double(d0[i]) + double(d0[i + 2]);
+                ++(in ? bandCells : outsideCells);
+            }
+        return std::pair{inBand / bandCells, outside / outsideCells};
+    };
+    const auto [masked, around] = band(0.0);
+    const auto [unmasked, aroundUnmasked] = band(1.0);
+    EXPECT_GT(masked, 1.5 * unmasked);
+    EXPECT_LT(around, 0.5 * masked);
+    EXPECT_LT(aroundUnmasked, 0.5 * masked);
+}
+
 // What the lift programs see: a global lift binds local lift 0, the brush's lift 1, each with
 // the lift proportion of its degree; the wetness thresholds come from the settings.
 TEST_F(PaintSettling, LiftBindsItsScopeAndProportion)

@@ -33,6 +33,9 @@ uniform vec2 uPinning;     // the paper's pinning base (its sizing), pinning dis
 #ifdef QUILLORA_LBM_EX
 uniform int uRestoreWater;
 #endif
+#ifdef QUILLORA_DRY_UP
+uniform sampler2D tDryUp;  // DryUpMap (L): x the dry-up flag of a regional settle (DryUp.fp)
+#endif
 layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
 layout(location = 2) out vec4 Out2;
@@ -51,6 +54,7 @@ const float TendrilEvaporation = 0.02;  // of the front's extra evaporation, in 
 const float WickRate = 0.35;       // capillary exchange along a fibre link, per step and face
 const float EffectFeed = 0.02;     // water a full source adds (a full sink takes) per step
 const float DrainedWater = 0.004;  // below this, paper holds no more water (as the wet-front pass's dry level)
+const float DryUpRate = 0.08;      // of a fully flagged cell's water drained per step
 
 // Stores into the half-float maps are rounded to nearest (a truncating store would drain a
 // little water from every texel on every step).
@@ -275,6 +279,14 @@ void main()
     // the pool's inside: the edge stays wet, so the pool's front holds while it dries.
     float frontLoss = !wet ? 1.0 : (front ? (tendril > 0.5 ? TendrilEvaporation : 1.0) : 0.0);
     float e = max(uEvap.x, 0.0) + frontLoss * max(uEvap.y, 0.0) + max(-uMoisture.x, 0.0) * MoistureShare + sfxOut;
+    // A wash that a regional settle flagged dries up: its water drains in proportion to the flag
+    // and its flow is stilled, so it stops spreading and carrying its pigment.
+#ifdef QUILLORA_DRY_UP
+    float dryUp = wet ? clamp(Finite(texelFetch(tDryUp, c, 0)).x, 0.0, 1.0) : 0.0;
+    e += dryUp * DryUpRate * (s + rho);
+#else
+    float dryUp = 0.0;
+#endif
     float before = rho;
     float fromS = min(s, e);
     s = min(s - fromS + added, MaxWater);
@@ -284,7 +296,7 @@ void main()
     // Collide towards equilibrium at the damped velocity, with gravity as a body force; a dry
     // cell rests. Where a population would turn negative, the cell takes the equilibrium.
     float omega = wet ? 0.5 + 1.4 * clamp(uAo.y, 0.0, 1.0) : 1.0;
-    vec2 ueq = wet ? LimitSpeed(u * (0.25 + 0.75 * clamp(uAo.x, 0.0, 1.0))) : vec2(0.0);
+    vec2 ueq = wet ? LimitSpeed(u * (0.25 + 0.75 * clamp(uAo.x, 0.0, 1.0)) * (1.0 - dryUp)) : vec2(0.0);
     vec2 force = wet ? gravityForce : vec2(0.0);
     vec4 eq1 = Equilibrium(Ex1, Ey1, W1, rho, ueq), eq2 = Equilibrium(Ex2, Ey2, W2, rho, ueq);
     vec4 post1 = f1 * scale - omega * (f1 * scale - eq1) + 3.0 * W1 * rho * (Ex1 * force.x + Ey1 * force.y);
