@@ -5,6 +5,8 @@
 // grids; and each pass of the step alone at 768 x 512, to see where a step goes.
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
+#include "engine/support/PaintSettler.h"
+#include "engine/support/SimSupport.h"
 #include "BenchSim.h"
 #include "PassBreakdown.h"
 #include "gl/GLTextureTransfer.h"
@@ -22,31 +24,34 @@ namespace {
 
 using TWetSim = bench::TBenchSim;
 
+// A wet, pigmented disc over about a third of the sheet, let to settle a little; nothing evaporates.
+std::unique_ptr<TWetSim> MakeWetSim(const std::pair<int, int>& size)
+{
+    const int w = size.first, h = size.second;
+    auto b = std::make_unique<TWetSim>();
+    b->Make(w, h, 4, [](TSettingsModel& m) { m.SetValue(TSettingId::sFrameSlider_EvaporBoundary, 0.0); });
+    TGLTexture& d0 = b->Sim->LBMSet().Read("Dist0Map");
+    TGLTexture& pm = b->Sim->PaintMapSet().Read("PaintMap");
+    std::vector<float> water(std::size_t(w) * std::size_t(h) * 4, 0.0f), paint = water;
+    const float r = 0.33f * float(std::min(w, h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (std::hypot(float(x) - 0.5f * float(w), float(y) - 0.5f * float(h)) < r) {
+                const std::size_t i = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+                water[i + 2] = 0.6f;
+                paint[i + 0] = 0.2f;
+                paint[i + 3] = 0.4f;
+            }
+    WriteTextureRect(d0, {0, 0, w, h}, GL_FLOAT, std::as_bytes(std::span(water)));
+    WriteTextureRect(pm, {0, 0, w, h}, GL_FLOAT, std::as_bytes(std::span(paint)));
+    for (int i = 0; i < 10; ++i) b->Sim->Stepper().Step(1.0 / 60.0, false);
+    glFinish();
+    return b;
+}
+
 bench::TBenchCache<std::pair<int, int>, TWetSim>& WetSims()
 {
-    static bench::TBenchCache<std::pair<int, int>, TWetSim> sims([](const std::pair<int, int>& size) {
-        const int w = size.first, h = size.second;
-        auto b = std::make_unique<TWetSim>();
-        b->Make(w, h, 4, [](TSettingsModel& m) { m.SetValue(TSettingId::sFrameSlider_EvaporBoundary, 0.0); });
-        // A wet, pigmented disc over about a third of the sheet, let to settle a little.
-        TGLTexture& d0 = b->Sim->LBMSet().Read("Dist0Map");
-        TGLTexture& pm = b->Sim->PaintMapSet().Read("PaintMap");
-        std::vector<float> water(std::size_t(w) * std::size_t(h) * 4, 0.0f), paint = water;
-        const float r = 0.33f * float(std::min(w, h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (std::hypot(float(x) - 0.5f * float(w), float(y) - 0.5f * float(h)) < r) {
-                    const std::size_t i = (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
-                    water[i + 2] = 0.6f;
-                    paint[i + 0] = 0.2f;
-                    paint[i + 3] = 0.4f;
-                }
-        WriteTextureRect(d0, {0, 0, w, h}, GL_FLOAT, std::as_bytes(std::span(water)));
-        WriteTextureRect(pm, {0, 0, w, h}, GL_FLOAT, std::as_bytes(std::span(paint)));
-        for (int i = 0; i < 10; ++i) b->Sim->Stepper().Step(1.0 / 60.0, false);
-        glFinish();
-        return b;
-    });
+    static bench::TBenchCache<std::pair<int, int>, TWetSim> sims(MakeWetSim);
     return sims;
 }
 
@@ -87,6 +92,40 @@ BENCHMARK(BM_PhysicsIdleWetStep)
     ->Args({1920, 1080, 1})
     ->Args({1920, 1080, 0})
     ->ArgNames({"w", "h", "limited"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same wet paper in the 30 steps after a partial settle in regional mode (the factory's): the
+// dry-up flags' own pass and the water pass's drain on top of the idle-wet step. A paper of its
+// own, made as the idle-wet one: the dry-up drains its water.
+void BM_PhysicsDryUpStep(benchmark::State& state)
+{
+    static bench::TBenchCache<std::pair<int, int>, TWetSim> sims(MakeWetSim);
+    TWetSim* b = sims.Get({int(state.range(0)), int(state.range(1))});
+    if (!b) {
+        state.SkipWithError(sims.Error().c_str());
+        return;
+    }
+    TModPaintSim& sim = *b->Sim;
+    sim.Stepper().LimitToActiveRegion = state.range(2) != 0;
+    for (int i = 0; i < 3; ++i) sim.Stepper().Step(1.0 / 60.0, false);
+    b->Session->Support().PaintSettler().SettlePaint(0.5f, false, false);
+    sim.Stepper().Step(1.0 / 60.0, false);  // flags the wash
+    glFinish();
+    bench::TCpuPerIteration cpu;
+    for (auto _ : state) {
+        sim.Stepper().Step(1.0 / 60.0, false);
+        glFinish();
+    }
+    cpu.Report(state);
+    state.counters["dry_up_level"] = sim.DryUpLevel();
+    sim.Stepper().LimitToActiveRegion = true;
+}
+BENCHMARK(BM_PhysicsDryUpStep)
+    ->Args({768, 512, 1})
+    ->Args({768, 512, 0})
+    ->ArgNames({"w", "h", "limited"})
+    ->Iterations(30)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -320,13 +320,14 @@ public:
     // The settle step of the dry mask (ShPaintSettleFr2) into DryMaskMap; both copies end equal.
     void RunSettleDryMaskStep();
     // The dry-up of a regional settle (DryUp.fp), run by the step before the water pass: Env's
-    // regional mode 1 flags the wet cells, mode 2 lets the flags fall off by Env.DryUpFallOff
-    // (not while stroking), mode 0 ends it; the water pass drains and stills the flagged water.
-    // Ends by itself once every flag has fallen below 1/256, and with the water it acted on:
-    // a new paper size, cleared maps, and (CancelDryUp) an undo, a redo or another active layer.
+    // regional mode 1 flags the wet cells; in mode 2 the flags' level falls off by
+    // Env.DryUpFallOff per step (not while stroking) and a stroke clears the flags where it lays
+    // paint; mode 0 ends it. The water pass drains and stills the water of flagged wet cells.
+    // Ends by itself once the level falls below 1/256, and with the water it acted on: a new
+    // paper size, cleared maps, and (CancelDryUp) an undo, a redo or another active layer.
     void RunDryUp() override;
     void CancelDryUp() { FDryUpLevel = 0.0f; }
-    // The largest flag a cell may still hold (0: no dry-up runs), and the flags (L grid, x).
+    // The level the flags have fallen off to (0: no dry-up runs), and the flags (L grid, x).
     float DryUpLevel() const { return FDryUpLevel; }
     TGLTexture& DryUpMap() { return FDryUpMap; }
     // One texture pass of `program` into the write copy of map `name` of `set` (readWrite: the

@@ -103,7 +103,10 @@ void TModPaintSim::ShLBMFlowApply(TGLSLShader& sh)
     sh.SetUniform("uMoisture", glm::vec3(Env.ApplyingMoistureDelta ? Env.MoistureDelta : 0.0f, m.ValueF(sFrameSlider_Pusher_Deg), 0.0f));
     sh.SetUniform("uAggreUpdate", glm::vec4(AggregationUpdate() ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
     sh.SetUniform("uRegional", RegionalVector());
-    if (FDryUpLevel > 0.0f) BindSampler(sh, "tDryUp", FDryUpMap);
+    if (FDryUpLevel > 0.0f) {
+        BindSampler(sh, "tDryUp", FDryUpMap);
+        sh.SetUniform("uDryUpLevel", FDryUpLevel);
+    }
 }
 
 glm::vec4 TModPaintSim::RegionalVector()
@@ -118,25 +121,31 @@ void TModPaintSim::RunDryUp()
     // Below this the flags drain nothing a half float keeps: the dry-up is over.
     constexpr float DryUpEnd = 1.0f / 256.0f;
     const int mode = int(std::lround(Env.AutoRegionalModeParam));
-    if (mode == 0 || !FullMode() || (mode != 1 && FDryUpLevel < DryUpEnd)) {
+    const glm::vec4 regional = RegionalVector();
+    const TDim2D L = GridDim(TSimGrid::sgLBM);
+    if (mode == 1) {
+        if (FDryUpMap.Width() != L.Width || FDryUpMap.Height() != L.Height) {
+            for (TGLTexture* t : {&FDryUpMap, &FDryUpScratch}) {
+                t->InitFormatSize(L.Width, L.Height, TGLTextureFormat::tfRGBAFloat16);
+                t->SetMinFilter(TGLMinFilter::miNearest);
+                t->SetMagFilter(TGLMagFilter::maNearest);
+                t->SetLabel("DryUpMap");
+            }
+        }
+        FDryUpLevel = 1.0f;
+    } else {
+        FDryUpLevel *= std::clamp(regional.z, 0.0f, 1.0f);
+        // Flags of another size belonged to water that is gone.
+        if (FDryUpMap.Width() != L.Width || FDryUpMap.Height() != L.Height) FDryUpLevel = 0.0f;
+    }
+    if (mode == 0 || !FullMode() || FDryUpLevel < DryUpEnd) {
         FDryUpLevel = 0.0f;
         return;
     }
-    const TDim2D L = GridDim(TSimGrid::sgLBM);
-    if (FDryUpMap.Width() != L.Width || FDryUpMap.Height() != L.Height) {
-        if (mode != 1) {
-            FDryUpLevel = 0.0f;  // flags of another size: the water they belonged to is gone
-            return;
-        }
-        for (TGLTexture* t : {&FDryUpMap, &FDryUpScratch}) {
-            t->InitFormatSize(L.Width, L.Height, TGLTextureFormat::tfRGBAFloat16);
-            t->SetMinFilter(TGLMinFilter::miNearest);
-            t->SetMagFilter(TGLMagFilter::maNearest);
-            t->SetLabel("DryUpMap");
-        }
-    }
+    // The flags change only when they are made and where a stroke lays paint; in between they
+    // fall off by the level alone.
+    if (mode != 1 && !Brush.Stroking) return;
     if (!FDryUpProgram.HasProgram()) LoadGLSLShader(FDryUpProgram, "TexSimple.vp", "DryUp.fp");
-    const glm::vec4 regional = RegionalVector();
     FDryUpProgram.OnApply = [this, regional](TGLSLShader& sh) {
         BindSampler(sh, "tDryUp", FDryUpMap);
         BindSampler(sh, "tD0", FLBMSet->Read("Dist0Map"));
@@ -150,7 +159,6 @@ void TModPaintSim::RunDryUp()
     TextureOp().ProcessTexture(target, FDryUpProgram);
     FDryUpProgram.OnApply = nullptr;
     std::swap(FDryUpMap, FDryUpScratch);
-    FDryUpLevel = mode == 1 ? 1.0f : FDryUpLevel * std::clamp(regional.z, 0.0f, 1.0f);
 }
 
 namespace {

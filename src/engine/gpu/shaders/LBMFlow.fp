@@ -35,6 +35,7 @@ uniform int uRestoreWater;
 #endif
 #ifdef QUILLORA_DRY_UP
 uniform sampler2D tDryUp;  // DryUpMap (L): x the dry-up flag of a regional settle (DryUp.fp)
+uniform float uDryUpLevel; // the level the flags have fallen off to since the settle
 #endif
 layout(location = 0) out vec4 Out0;
 layout(location = 1) out vec4 Out1;
@@ -282,7 +283,7 @@ void main()
     // A wash that a regional settle flagged dries up: its water drains in proportion to the flag
     // and its flow is stilled, so it stops spreading and carrying its pigment.
 #ifdef QUILLORA_DRY_UP
-    float dryUp = wet ? clamp(Finite(texelFetch(tDryUp, c, 0)).x, 0.0, 1.0) : 0.0;
+    float dryUp = wet ? clamp(Finite(texelFetch(tDryUp, c, 0)).x, 0.0, 1.0) * uDryUpLevel : 0.0;
     e += dryUp * DryUpRate * (s + rho);
 #else
     float dryUp = 0.0;
