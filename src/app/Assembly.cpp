@@ -1,5 +1,6 @@
 #include "app/Assembly.h"
 
+#include "app/HeapPrefault.h"
 #include "app/LanguageChoice.h"
 #include "app/PreRunCheck.h"
 #include "app/Splash.h"
@@ -227,6 +228,7 @@ bool TAssembly::Start(std::unique_ptr<TSingleInstanceGuard> guard)
     }
     JoinRunningProgram();
     FTrace->Mark("main window ready to show");  // its first frame is painted as it shows
+    if (FHeapPrefault) FHeapPrefault->Release();
     FMainWindow->show();
     return true;
 }
@@ -251,6 +253,7 @@ bool TAssembly::PrepareFoldersAndDriver()
         FExitStatus = 1;
         return false;
     }
+    if (FHeapPrefault && !TexturesInProcessMemory(SystemInfo().GPUInfo.Renderer)) FHeapPrefault->Discard();
     FTrace->Mark("graphics check");
     InitTranslation("en_US");
     FLanguageIniIndex = LoadLanguageIndexFromIni();

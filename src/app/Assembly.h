@@ -32,6 +32,7 @@ class TFormMain;
 class TFormSplash;
 class TFormHelp;
 class TFormWelcome;
+class THeapPrefault;
 class TWelcomeHost;
 class TErrorReporter;
 class TModUserData;
@@ -51,6 +52,10 @@ public:
     TAssembly(const TAssembly&) = delete;
     TAssembly& operator=(const TAssembly&) = delete;
 
+    // The heap warmed for the start-up's maps (may be null; must outlive Start): given back once
+    // the graphics check finds a GPU, which keeps textures in memory of its own, otherwise freed
+    // for the maps right before the main window shows (its first paint makes the painting).
+    void SetHeapPrefault(THeapPrefault* prefault) { FHeapPrefault = prefault; }
     // Runs the start-up up to the shown main window. False when the run ends before the message
     // loop; ExitStatus() is then the program's status. guard: the single-instance guard of this
     // (first) start, which then receives what later starts hand over; may be null.
@@ -153,6 +158,7 @@ private:
     bool FLanguageIniRead = false;
     int FLanguageIniIndex = -1;
     std::unique_ptr<TStartupTrace> FTrace;
+    THeapPrefault* FHeapPrefault = nullptr;
 };
 
 } // namespace quillora
