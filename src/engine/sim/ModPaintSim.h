@@ -327,9 +327,8 @@ public:
     // paper size, cleared maps, and (CancelDryUp) an undo, a redo or another active layer.
     void RunDryUp() override;
     void CancelDryUp() { FDryUpLevel = 0.0f; }
-    // The level the flags have fallen off to (0: no dry-up runs), and the flags (L grid, x).
+    // The level the flags have fallen off to (0: no dry-up runs).
     float DryUpLevel() const { return FDryUpLevel; }
-    TGLTexture& DryUpMap() { return FDryUpMap; }
     // One texture pass of `program` into the write copy of map `name` of `set` (readWrite: the
     // program may read that copy too); then the write copy is copied into the read copy
     // (copyBack) or the two exchange roles.

@@ -121,10 +121,10 @@ void TModPaintSim::RunDryUp()
     // Below this the flags drain nothing a half float keeps: the dry-up is over.
     constexpr float DryUpEnd = 1.0f / 256.0f;
     const int mode = int(std::lround(Env.AutoRegionalModeParam));
-    const glm::vec4 regional = RegionalVector();
     const TDim2D L = GridDim(TSimGrid::sgLBM);
+    const bool sized = FDryUpMap.Width() == L.Width && FDryUpMap.Height() == L.Height;
     if (mode == 1) {
-        if (FDryUpMap.Width() != L.Width || FDryUpMap.Height() != L.Height) {
+        if (!sized) {
             for (TGLTexture* t : {&FDryUpMap, &FDryUpScratch}) {
                 t->InitFormatSize(L.Width, L.Height, TGLTextureFormat::tfRGBAFloat16);
                 t->SetMinFilter(TGLMinFilter::miNearest);
@@ -133,10 +133,9 @@ void TModPaintSim::RunDryUp()
             }
         }
         FDryUpLevel = 1.0f;
-    } else {
-        FDryUpLevel *= std::clamp(regional.z, 0.0f, 1.0f);
+    } else if (FDryUpLevel > 0.0f) {
         // Flags of another size belonged to water that is gone.
-        if (FDryUpMap.Width() != L.Width || FDryUpMap.Height() != L.Height) FDryUpLevel = 0.0f;
+        FDryUpLevel = sized ? FDryUpLevel * std::clamp(Brush.Stroking ? 1.0f : Env.DryUpFallOff, 0.0f, 1.0f) : 0.0f;
     }
     if (mode == 0 || !FullMode() || FDryUpLevel < DryUpEnd) {
         FDryUpLevel = 0.0f;
@@ -146,12 +145,12 @@ void TModPaintSim::RunDryUp()
     // fall off by the level alone.
     if (mode != 1 && !Brush.Stroking) return;
     if (!FDryUpProgram.HasProgram()) LoadGLSLShader(FDryUpProgram, "TexSimple.vp", "DryUp.fp");
-    FDryUpProgram.OnApply = [this, regional](TGLSLShader& sh) {
+    FDryUpProgram.OnApply = [this](TGLSLShader& sh) {
         BindSampler(sh, "tDryUp", FDryUpMap);
         BindSampler(sh, "tD0", FLBMSet->Read("Dist0Map"));
         BindSampler(sh, "tSeep", SeepMap());
         BindSampler(sh, "tSup", SupPaintMap());
-        sh.SetUniform("uRegional", regional);
+        sh.SetUniform("uRegional", RegionalVector());
         sh.SetUniform("uStroking", Brush.Stroking ? 1.0f : 0.0f);
         ApplyTexelSizes(sh, GridSizes());
     };
