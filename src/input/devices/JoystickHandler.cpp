@@ -6,11 +6,61 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 namespace quillora {
+
+namespace {
+
+// The SDL functions the handler calls, found when the game controllers are first asked for:
+// loaded with the program, SDL and what it pulls in (sound servers, codecs, window systems:
+// some thirty libraries) would cost every start-up for controllers most runs never use.
+#define QUILLORA_SDL_FUNCTIONS(X) \
+    X(GameControllerClose) X(GameControllerEventState) X(GameControllerGetAxis) \
+    X(GameControllerGetButton) X(GameControllerGetJoystick) X(GameControllerName) \
+    X(GameControllerNameForIndex) X(GameControllerOpen) X(GameControllerUpdate) X(GetError) \
+    X(InitSubSystem) X(IsGameController) X(JoystickClose) X(JoystickEventState) X(JoystickGetAttached) \
+    X(JoystickGetAxis) X(JoystickGetButton) X(JoystickGetHat) X(JoystickName) X(JoystickNameForIndex) \
+    X(JoystickNumAxes) X(JoystickNumButtons) X(JoystickNumHats) X(JoystickOpen) X(NumJoysticks) \
+    X(QuitSubSystem) X(SetHint)
+
+struct TSdl {
+#define QUILLORA_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
+    QUILLORA_SDL_FUNCTIONS(QUILLORA_SDL_MEMBER)
+#undef QUILLORA_SDL_MEMBER
+    std::string Error;  // why they are not there; empty when they are
+};
+
+// The library of the major version the handler was built against, loaded by the first call once
+// a process and kept (its game-controller subsystem is shut down by the handler, the library
+// never). The functions are called only once CreateJoystickIfNeeded found them all.
+const TSdl& Sdl()
+{
+    static const TSdl sdl = [] {
+        TSdl l;
+        const std::string name = "libSDL2-" + std::to_string(SDL_MAJOR_VERSION) + ".0.so.0";
+        void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = ::dlerror();
+            l.Error = name + " cannot be loaded" + (why ? std::string(": ") + why : std::string());
+            return l;
+        }
+#define QUILLORA_SDL_LOAD(name)                                                            \
+    l.name = reinterpret_cast<decltype(l.name)>(::dlsym(library, "SDL_" #name));            \
+    if (!l.name && l.Error.empty()) l.Error = std::string("SDL has no function SDL_") + #name;
+        QUILLORA_SDL_FUNCTIONS(QUILLORA_SDL_LOAD)
+#undef QUILLORA_SDL_LOAD
+        return l;
+    }();
+    return sdl;
+}
+
+} // namespace
 
 struct TJoystickHandler::TDevice {
     SDL_GameController* Controller = nullptr;  // set when SDL knows the device's layout
@@ -20,29 +70,29 @@ struct TJoystickHandler::TDevice {
     static std::unique_ptr<TDevice> Open(int index, std::string& error)
     {
         auto d = std::make_unique<TDevice>();
-        if (SDL_IsGameController(index)) {
-            d->Controller = SDL_GameControllerOpen(index);
-            if (d->Controller) d->Joystick = SDL_GameControllerGetJoystick(d->Controller);
+        if (Sdl().IsGameController(index)) {
+            d->Controller = Sdl().GameControllerOpen(index);
+            if (d->Controller) d->Joystick = Sdl().GameControllerGetJoystick(d->Controller);
         } else {
-            d->Joystick = SDL_JoystickOpen(index);
+            d->Joystick = Sdl().JoystickOpen(index);
         }
         if (!d->Joystick) {
-            error = SDL_GetError();
-            if (d->Controller) SDL_GameControllerClose(d->Controller);
+            error = Sdl().GetError();
+            if (d->Controller) Sdl().GameControllerClose(d->Controller);
             return nullptr;
         }
-        const char* name = d->Controller ? SDL_GameControllerName(d->Controller) : SDL_JoystickName(d->Joystick);
+        const char* name = d->Controller ? Sdl().GameControllerName(d->Controller) : Sdl().JoystickName(d->Joystick);
         d->Name = name ? name : "";
         return d;
     }
     ~TDevice()
     {
         if (Controller)
-            SDL_GameControllerClose(Controller);
+            Sdl().GameControllerClose(Controller);
         else if (Joystick)
-            SDL_JoystickClose(Joystick);
+            Sdl().JoystickClose(Joystick);
     }
-    bool Attached() const { return SDL_JoystickGetAttached(Joystick) == SDL_TRUE; }
+    bool Attached() const { return Sdl().JoystickGetAttached(Joystick) == SDL_TRUE; }
 
     // A stick axis -32768..32767 as -1..1, its centre exactly 0; a trigger 0..32767 as 0..1.
     static float Stick(Sint16 v) { return v < 0 ? float(v) / 32768.0f : float(v) / 32767.0f; }
@@ -54,16 +104,16 @@ struct TJoystickHandler::TDevice {
     {
         TJoystickAxes a;
         if (Controller) {
-            a.X = Stick(SDL_GameControllerGetAxis(Controller, SDL_CONTROLLER_AXIS_LEFTX));
-            a.Y = Stick(SDL_GameControllerGetAxis(Controller, SDL_CONTROLLER_AXIS_LEFTY));
-            a.Z = Stick(SDL_GameControllerGetAxis(Controller, SDL_CONTROLLER_AXIS_RIGHTX));
-            a.R = Stick(SDL_GameControllerGetAxis(Controller, SDL_CONTROLLER_AXIS_RIGHTY));
-            a.U = Trigger(SDL_GameControllerGetAxis(Controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
-            a.V = Trigger(SDL_GameControllerGetAxis(Controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+            a.X = Stick(Sdl().GameControllerGetAxis(Controller, SDL_CONTROLLER_AXIS_LEFTX));
+            a.Y = Stick(Sdl().GameControllerGetAxis(Controller, SDL_CONTROLLER_AXIS_LEFTY));
+            a.Z = Stick(Sdl().GameControllerGetAxis(Controller, SDL_CONTROLLER_AXIS_RIGHTX));
+            a.R = Stick(Sdl().GameControllerGetAxis(Controller, SDL_CONTROLLER_AXIS_RIGHTY));
+            a.U = Trigger(Sdl().GameControllerGetAxis(Controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+            a.V = Trigger(Sdl().GameControllerGetAxis(Controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
             return a;
         }
-        const int n = SDL_JoystickNumAxes(Joystick);
-        auto axis = [&](int i) -> Sint16 { return i < n ? SDL_JoystickGetAxis(Joystick, i) : Sint16(0); };
+        const int n = Sdl().JoystickNumAxes(Joystick);
+        auto axis = [&](int i) -> Sint16 { return i < n ? Sdl().JoystickGetAxis(Joystick, i) : Sint16(0); };
         a.X = Stick(axis(0));
         a.Y = Stick(axis(1));
         a.Z = Stick(axis(2));
@@ -81,14 +131,14 @@ struct TJoystickHandler::TDevice {
             int bit = 0;
             for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX && bit < MaxButtons; ++b) {
                 if (b >= SDL_CONTROLLER_BUTTON_DPAD_UP && b <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT) continue;
-                if (SDL_GameControllerGetButton(Controller, SDL_GameControllerButton(b))) mask |= TJoyButtons(1) << bit;
+                if (Sdl().GameControllerGetButton(Controller, SDL_GameControllerButton(b))) mask |= TJoyButtons(1) << bit;
                 ++bit;
             }
             return mask;
         }
-        const int n = std::min(SDL_JoystickNumButtons(Joystick), MaxButtons);
+        const int n = std::min(Sdl().JoystickNumButtons(Joystick), MaxButtons);
         for (int b = 0; b < n; ++b)
-            if (SDL_JoystickGetButton(Joystick, b)) mask |= TJoyButtons(1) << b;
+            if (Sdl().JoystickGetButton(Joystick, b)) mask |= TJoyButtons(1) << b;
         return mask;
     }
 
@@ -96,12 +146,12 @@ struct TJoystickHandler::TDevice {
     {
         bool up = false, right = false, down = false, left = false;
         if (Controller) {
-            up = SDL_GameControllerGetButton(Controller, SDL_CONTROLLER_BUTTON_DPAD_UP);
-            right = SDL_GameControllerGetButton(Controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-            down = SDL_GameControllerGetButton(Controller, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-            left = SDL_GameControllerGetButton(Controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-        } else if (SDL_JoystickNumHats(Joystick) > 0) {
-            const Uint8 hat = SDL_JoystickGetHat(Joystick, 0);
+            up = Sdl().GameControllerGetButton(Controller, SDL_CONTROLLER_BUTTON_DPAD_UP);
+            right = Sdl().GameControllerGetButton(Controller, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+            down = Sdl().GameControllerGetButton(Controller, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+            left = Sdl().GameControllerGetButton(Controller, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+        } else if (Sdl().JoystickNumHats(Joystick) > 0) {
+            const Uint8 hat = Sdl().JoystickGetHat(Joystick, 0);
             up = hat & SDL_HAT_UP;
             right = hat & SDL_HAT_RIGHT;
             down = hat & SDL_HAT_DOWN;
@@ -130,24 +180,29 @@ TJoystickHandler::~TJoystickHandler()
     FTimer->stop();
     FFirst.reset();
     FDX.reset();
-    if (FCreated) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    if (FCreated) Sdl().QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 bool TJoystickHandler::CreateJoystickIfNeeded()
 {
     if (FCreated) return true;
     if (FUnavailable) return false;
-    // The program owns its signals and has no SDL window to take focus from.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    if (const std::string& error = Sdl().Error; !error.empty()) {
         FUnavailable = true;
-        ConsoleSay(std::string("Game controllers are not available: ") + SDL_GetError());
+        ConsoleSay("Game controllers are not available: " + error);
+        return false;
+    }
+    // The program owns its signals and has no SDL window to take focus from.
+    Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Sdl().SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (Sdl().InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        FUnavailable = true;
+        ConsoleSay(std::string("Game controllers are not available: ") + Sdl().GetError());
         return false;
     }
     // The handler reads states itself; no event queue fills up behind it.
-    SDL_GameControllerEventState(SDL_IGNORE);
-    SDL_JoystickEventState(SDL_IGNORE);
+    Sdl().GameControllerEventState(SDL_IGNORE);
+    Sdl().JoystickEventState(SDL_IGNORE);
     FCreated = true;
     return true;
 }
@@ -167,10 +222,10 @@ std::vector<std::string> TJoystickHandler::Init()
 {
     std::vector<std::string> names;
     if (!CreateJoystickIfNeeded()) return names;
-    SDL_GameControllerUpdate();
-    const int count = SDL_NumJoysticks();
+    Sdl().GameControllerUpdate();
+    const int count = Sdl().NumJoysticks();
     for (int i = 0; i < count; ++i) {
-        const char* name = SDL_IsGameController(i) ? SDL_GameControllerNameForIndex(i) : SDL_JoystickNameForIndex(i);
+        const char* name = Sdl().IsGameController(i) ? Sdl().GameControllerNameForIndex(i) : Sdl().JoystickNameForIndex(i);
         names.emplace_back(name ? name : "");
     }
     return names;
@@ -183,8 +238,8 @@ bool TJoystickHandler::SelectDXDevice(int deviceIndex)
     if (!CreateJoystickIfNeeded()) {
         error = "game controllers are not available";
     } else {
-        SDL_GameControllerUpdate();
-        if (deviceIndex < 0 || deviceIndex >= SDL_NumJoysticks())
+        Sdl().GameControllerUpdate();
+        if (deviceIndex < 0 || deviceIndex >= Sdl().NumJoysticks())
             error = "no device " + std::to_string(deviceIndex + 1);
         else
             FDX = TDevice::Open(deviceIndex, error);
@@ -230,7 +285,7 @@ void TJoystickHandler::CloseDX() { FDX.reset(); }
 void TJoystickHandler::Poll()
 {
     if (!FEnabled || !FCreated) return;
-    SDL_GameControllerUpdate();
+    Sdl().GameControllerUpdate();
     bool changed = false;
     if (FFirst && !FFirst->Attached()) {
         CloseFirst();
@@ -240,7 +295,7 @@ void TJoystickHandler::Poll()
         CloseDX();
         changed = true;
     }
-    const int count = SDL_NumJoysticks();
+    const int count = Sdl().NumJoysticks();
     if (count != FDeviceCount) {
         changed = changed || FDeviceCount >= 0;
         FDeviceCount = count;
@@ -278,7 +333,7 @@ bool AtRest(const TJoystickAxes& a)
 void TJoystickHandler::PollFirstController()
 {
     if (!FFirst) {
-        if (SDL_NumJoysticks() <= 0) return;
+        if (Sdl().NumJoysticks() <= 0) return;
         std::string error;
         FFirst = TDevice::Open(0, error);
         if (!FFirst) return;
