@@ -2,6 +2,7 @@
 
 #include "foundation/Files.h"
 #include "foundation/QuilloraError.h"
+#include "platform/Library.h"
 
 extern "C" {
 #include <libavcodec/version.h>
@@ -10,8 +11,6 @@ extern "C" {
 #include <libavutil/dict.h>
 #include <libavutil/mem.h>
 #include <libavutil/version.h>
-
-#include <dlfcn.h>
 }
 
 #include <sys/resource.h>
@@ -70,21 +69,16 @@ const TLibAV& LibAV()
     static const TLibAV lib = [] {
         TLibAV l;
         auto open = [&l](const char* base, int major) -> void* {
-            const std::string name = std::string(base) + ".so." + std::to_string(major);
-            void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!handle && l.Error.empty()) {
-                const char* why = ::dlerror();
-                l.Error = name + " cannot be loaded" + (why ? std::string(": ") + why : std::string());
-            }
+            std::string error;
+            void* handle = OpenRuntimeLibrary(std::string(base) + ".so." + std::to_string(major), error);
+            if (!handle && l.Error.empty()) l.Error = error;
             return handle;
         };
         void* Util = open("libavutil", LIBAVUTIL_VERSION_MAJOR);
         void* Codec = open("libavcodec", LIBAVCODEC_VERSION_MAJOR);
         void* Format = open("libavformat", LIBAVFORMAT_VERSION_MAJOR);
         if (!l.Error.empty()) return l;
-#define QUILLORA_LIBAV_LOAD(library, name)                                                        \
-    l.name = reinterpret_cast<decltype(l.name)>(::dlsym(library, #name));                         \
-    if (!l.name && l.Error.empty()) l.Error = std::string("FFmpeg has no function ") + #name;
+#define QUILLORA_LIBAV_LOAD(library, name) BindLibraryFunction(library, #name, l.name, l.Error);
         QUILLORA_LIBAV_FUNCTIONS(QUILLORA_LIBAV_LOAD)
 #undef QUILLORA_LIBAV_LOAD
         return l;

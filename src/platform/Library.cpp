@@ -12,6 +12,23 @@
 
 namespace quillora {
 
+namespace {
+
+// dlopen with the floating-point environment as it was before the library's initialisers ran;
+// on failure null and dlerror's text (null when it has none).
+void* OpenKeepingFloatEnvironment(const std::string& fileName, const char*& error)
+{
+    std::fenv_t saved;
+    std::fegetenv(&saved);
+    ::dlerror();
+    void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    error = handle ? nullptr : ::dlerror();
+    std::fesetenv(&saved);
+    return handle;
+}
+
+} // namespace
+
 bool CheckRequiredFile(const std::string& fileName)
 {
     std::error_code ec;
@@ -27,12 +44,8 @@ bool CheckRequiredFile(const std::string& fileName)
 
 TLibraryHandle LoadLibraryWithMessage(const std::string& fileName)
 {
-    std::fenv_t saved;
-    std::fegetenv(&saved);
-    ::dlerror();
-    void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const char* error = handle ? nullptr : ::dlerror();
-    std::fesetenv(&saved);
+    const char* error = nullptr;
+    void* handle = OpenKeepingFloatEnvironment(fileName, error);
     if (!handle) {
         ShowWarningMessage("Cannot load DLL (" + fileName + ") Error: " + (error ? error : "unknown"));
         return nullptr;
@@ -49,6 +62,22 @@ TLibraryHandle LoadDLL(const std::string& fileName)
 void FreeDLL(TLibraryHandle handle)
 {
     if (handle) ::dlclose(handle);
+}
+
+TLibraryHandle OpenRuntimeLibrary(const std::string& fileName, std::string& error)
+{
+    const char* why = nullptr;
+    void* handle = OpenKeepingFloatEnvironment(fileName, why);
+    if (!handle)
+        error = fileName + " cannot be loaded" + (why ? std::string(": ") + why : std::string());
+    return handle;
+}
+
+void* FindLibraryFunction(TLibraryHandle library, const char* name, std::string& error)
+{
+    void* entry = library ? ::dlsym(library, name) : nullptr;
+    if (!entry && error.empty()) error = std::string("no function ") + name;
+    return entry;
 }
 
 } // namespace quillora

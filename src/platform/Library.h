@@ -19,4 +19,18 @@ TLibraryHandle LoadLibraryWithMessage(const std::string& fileName);
 TLibraryHandle LoadDLL(const std::string& fileName);
 void FreeDLL(TLibraryHandle handle);
 
+// A system library whose functions are found on first use instead of being linked (its file name
+// with the major version, e.g. "libSDL2-2.0.so.0"), loaded as LoadLibraryWithMessage does. Null,
+// with why in error, when it cannot be loaded; no notice is shown (the caller says what is
+// missing).
+TLibraryHandle OpenRuntimeLibrary(const std::string& fileName, std::string& error);
+// Binds entry to the function name of library; when it is missing and error is still empty,
+// error says so.
+void* FindLibraryFunction(TLibraryHandle library, const char* name, std::string& error);
+template <typename TFunction>
+void BindLibraryFunction(TLibraryHandle library, const char* name, TFunction& entry, std::string& error)
+{
+    entry = reinterpret_cast<TFunction>(FindLibraryFunction(library, name, error));
+}
+
 } // namespace quillora

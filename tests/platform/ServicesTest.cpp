@@ -123,6 +123,33 @@ TEST(LoadDLL, MissingOrBrokenFilesGiveNullAndOneNotice)
     EXPECT_EQ(w.Shown[0].rfind("Cannot load DLL (" + text + ") Error: " + text + ":", 0), 0u) << w.Shown[0];
 }
 
+// A library found on first use: its functions bound by name, and what is missing said once,
+// without a notice.
+TEST(OpenRuntimeLibrary, BindsFunctionsAndSaysWhatIsMissing)
+{
+    CapturedWarnings w;
+    std::string error;
+    TLibraryHandle lib = OpenRuntimeLibrary(QUILLORA_FP_MODULE, error);
+    ASSERT_NE(lib, nullptr) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(std::fegetround(), FE_TONEAREST);  // the initialiser's rounding undone
+    int (*roundingSet)() = nullptr;
+    BindLibraryFunction(lib, "FpModuleRoundingSet", roundingSet, error);
+    ASSERT_NE(roundingSet, nullptr);
+    EXPECT_EQ(error, "");
+    int (*absent)() = roundingSet;
+    BindLibraryFunction(lib, "NoSuchFunction", absent, error);
+    BindLibraryFunction(lib, "NorThisOne", absent, error);
+    EXPECT_EQ(absent, nullptr);
+    EXPECT_EQ(error, "no function NoSuchFunction");  // the first missing one
+
+    std::string missing;
+    EXPECT_EQ(OpenRuntimeLibrary("libquillora-absent.so.7", missing), nullptr);
+    EXPECT_EQ(missing.rfind("libquillora-absent.so.7 cannot be loaded: ", 0), 0u) << missing;
+    EXPECT_TRUE(w.Shown.empty());
+    FreeDLL(lib);
+}
+
 // --- child processes ---
 
 TEST(ExecuteAndWait, HandsEveryArgumentOverVerbatim)

@@ -1,12 +1,11 @@
 #include "input/devices/JoystickHandler.h"
 
 #include "foundation/Console.h"
+#include "platform/Library.h"
 
 #include <QTimer>
 
 #include <SDL.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -43,16 +42,9 @@ const TSdl& Sdl()
 {
     static const TSdl sdl = [] {
         TSdl l;
-        const std::string name = "libSDL2-" + std::to_string(SDL_MAJOR_VERSION) + ".0.so.0";
-        void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            const char* why = ::dlerror();
-            l.Error = name + " cannot be loaded" + (why ? std::string(": ") + why : std::string());
-            return l;
-        }
-#define QUILLORA_SDL_LOAD(name)                                                            \
-    l.name = reinterpret_cast<decltype(l.name)>(::dlsym(library, "SDL_" #name));            \
-    if (!l.name && l.Error.empty()) l.Error = std::string("SDL has no function SDL_") + #name;
+        void* library = OpenRuntimeLibrary("libSDL2-" + std::to_string(SDL_MAJOR_VERSION) + ".0.so.0", l.Error);
+        if (!library) return l;
+#define QUILLORA_SDL_LOAD(name) BindLibraryFunction(library, "SDL_" #name, l.name, l.Error);
         QUILLORA_SDL_FUNCTIONS(QUILLORA_SDL_LOAD)
 #undef QUILLORA_SDL_LOAD
         return l;
