@@ -3,41 +3,34 @@
 #include "foundation/Console.h"
 #include "foundation/Files.h"
 
-#include <curl/curl.h>
+#include "platform/Curl.h"
 
 #include <memory>
-#include <mutex>
 
 namespace quillora {
 
 namespace {
 
-struct TCurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-
-std::unique_ptr<CURL, TCurlDeleter> NewRequest(const std::string& url, const TWebTimeouts& timeouts, char* errorBuffer)
+TCurlPtr NewRequest(const std::string& url, const TWebTimeouts& timeouts, char* errorBuffer)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
+    TCurlPtr curl(NewCurlHandle());
     if (!curl) return curl;
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeouts.ConnectSeconds);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeouts.TotalSeconds);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals: safe on worker threads
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+    Curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeouts.ConnectSeconds);
+    Curl().easy_setopt(c, CURLOPT_TIMEOUT, timeouts.TotalSeconds);
+    Curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals: safe on worker threads
+    Curl().easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    Curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     return curl;
 }
 
 std::string ErrorText(CURLcode code, const char* buffer)
 {
-    return buffer[0] ? std::string(buffer) : std::string(curl_easy_strerror(code));
+    return buffer[0] ? std::string(buffer) : std::string(Curl().easy_strerror(code));
 }
 
 std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
@@ -67,14 +60,14 @@ bool IsURLReachable(const std::string& url, const TWebTimeouts& timeouts)
     char error[CURL_ERROR_SIZE] = {};
     auto curl = NewRequest(url, timeouts, error);
     if (!curl) return false;
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Discard);
-    CURLcode rc = curl_easy_perform(curl.get());
+    Curl().easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Discard);
+    CURLcode rc = Curl().easy_perform(curl.get());
     if (rc != CURLE_OK) {
         ConsoleNote("Site access fail: " + ErrorText(rc, error));
         return false;
     }
     long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    Curl().easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status >= 400) {
         ConsoleNote(url + " Site access fail: HTTP " + std::to_string(status));
         return status != 404;
@@ -91,10 +84,10 @@ bool DownloadURLToFile(const std::string& url, const std::string& fileName, cons
         // The download replaces FileName only once it is whole; a failed one leaves nothing.
         TFileAside out(fileName);
         TDownloadSink sink{out, {}};
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
-        curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
-        const CURLcode rc = curl_easy_perform(curl.get());
+        Curl().easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
+        Curl().easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+        Curl().easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
+        const CURLcode rc = Curl().easy_perform(curl.get());
         if (rc != CURLE_OK) {
             ConsoleNote("Download failed: " + url + ": " + (sink.Error.empty() ? ErrorText(rc, error) : sink.Error));
             return false;

@@ -1,7 +1,7 @@
 #include "services/CloudFTP.h"
 
 #include "foundation/Files.h"
-#include "services/CurlHandle.h"
+#include "platform/Curl.h"
 #include "services/TLSOptions.h"
 
 #include <curl/curl.h>
@@ -36,7 +36,7 @@ std::string FtpReason(CURLcode code)
     case CURLE_PARTIAL_FILE: return "The transfer was cut short.";
     case CURLE_WRITE_ERROR: return "The file could not be written.";
     case CURLE_FILESIZE_EXCEEDED: return "The listing is too long.";
-    default: return std::string("The transfer failed: ") + curl_easy_strerror(code);
+    default: return std::string("The transfer failed: ") + Curl().easy_strerror(code);
     }
 }
 
@@ -95,37 +95,38 @@ int FtpProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ult
 // One connection for one operation: TLS on control and data, verified, passive, binary, IPv4.
 TCurlPtr FtpHandle(const TCloudAccount& account, TFtpCall& call)
 {
-    InitCurlOnce();
-    TCurlPtr curl(curl_easy_init());
+    TCurlPtr curl(NewCurlHandle());
     if (!curl) return curl;
     CURL* c = curl.get();
     SetTLS12Options(c, account.CAFile);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-    curl_easy_setopt(c, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 15L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
-    curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
-    curl_easy_setopt(c, CURLOPT_USERNAME, account.User.c_str());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, account.Password.c_str());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, FtpWrite);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &call);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, FtpProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &call);
+    Curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    Curl().easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    Curl().easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    Curl().easy_setopt(c, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+    Curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
+    Curl().easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 15L);
+    Curl().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+    Curl().easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
+    Curl().easy_setopt(c, CURLOPT_NOPROXY, "*");
+    Curl().easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
+    Curl().easy_setopt(c, CURLOPT_USERNAME, account.User.c_str());
+    Curl().easy_setopt(c, CURLOPT_PASSWORD, account.Password.c_str());
+    Curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, FtpWrite);
+    Curl().easy_setopt(c, CURLOPT_WRITEDATA, &call);
+    Curl().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, FtpProgress);
+    Curl().easy_setopt(c, CURLOPT_XFERINFODATA, &call);
     return curl;
 }
 
+// Without the library (no transfer can be made then) the part as it is.
 std::string FtpEscaped(CURL* c, const std::string& part)
 {
-    char* e = curl_easy_escape(c, part.c_str(), int(part.size()));
+    if (!Curl().Error.empty()) return part;
+    char* e = Curl().easy_escape(c, part.c_str(), int(part.size()));
     std::string out = e ? e : "";
-    curl_free(e);
+    Curl().free(e);
     return out;
 }
 
@@ -138,7 +139,7 @@ std::string CloudFolderURL(const TCloudAccount& account, const std::string& fold
     if (path == "~") path.clear();
     else if (path.rfind("~/", 0) == 0) path.erase(0, 2);
     else if (!path.empty() && path[0] == '/') url += "%2F", path.erase(0, 1);
-    TCurlPtr c(curl_easy_init());
+    TCurlPtr c(NewCurlHandle());
     std::istringstream parts(path);
     for (std::string part; std::getline(parts, part, '/');)
         if (!part.empty()) url += FtpEscaped(c.get(), part) + "/";
@@ -161,9 +162,9 @@ TCloudListing TCloudFTP::List(const std::string& folder, const std::string& mask
     }
     CURL* c = curl.get();
     const std::string url = CloudFolderURL(FAccount, folder);
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "MLSD");
-    const CURLcode code = curl_easy_perform(c);
+    Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(c, CURLOPT_CUSTOMREQUEST, "MLSD");
+    const CURLcode code = Curl().easy_perform(c);
     if (code != CURLE_OK) {
         r.Error = call.TooLong ? FtpReason(CURLE_FILESIZE_EXCEEDED) : FtpReason(code);
         return r;
@@ -211,12 +212,12 @@ TCloudResult TCloudFTP::Upload(const std::string& folder, const std::string& loc
     }
     CURL* c = curl.get();
     const std::string url = CloudFolderURL(FAccount, folder) + FtpEscaped(c, name);
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, FtpRead);
-    curl_easy_setopt(c, CURLOPT_READDATA, &call);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(st.st_size));
-    CURLcode code = curl_easy_perform(c);
+    Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    Curl().easy_setopt(c, CURLOPT_READFUNCTION, FtpRead);
+    Curl().easy_setopt(c, CURLOPT_READDATA, &call);
+    Curl().easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(st.st_size));
+    CURLcode code = Curl().easy_perform(c);
     if (code != CURLE_OK) {
         r.Error = FtpReason(code);
         return r;
@@ -225,11 +226,11 @@ TCloudResult TCloudFTP::Upload(const std::string& folder, const std::string& loc
     call.Uploading = false;
     std::string ignored;
     call.Memory = &ignored;
-    curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    code = curl_easy_perform(c);
+    Curl().easy_setopt(c, CURLOPT_UPLOAD, 0L);
+    Curl().easy_setopt(c, CURLOPT_NOBODY, 1L);
+    code = Curl().easy_perform(c);
     curl_off_t size = -1;
-    if (code == CURLE_OK) curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+    if (code == CURLE_OK) Curl().easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
     r.Size = std::int64_t(size);
     r.Ok = true;
     return r;
@@ -265,8 +266,8 @@ TCloudResult TCloudFTP::Download(const std::string& folder, const std::vector<st
         }
         call.File = fd;
         const std::string url = base + FtpEscaped(c, name);
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        const CURLcode code = curl_easy_perform(c);
+        Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
+        const CURLcode code = Curl().easy_perform(c);
         const bool closed = ::close(fd) == 0;
         call.File = -1;
         if (code != CURLE_OK || !closed || std::rename(temp.c_str(), (cacheFolder + name).c_str()) != 0) {

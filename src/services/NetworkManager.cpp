@@ -1,7 +1,7 @@
 #include "services/NetworkManager.h"
 
 #include "foundation/Console.h"
-#include "services/CurlHandle.h"
+#include "platform/Curl.h"
 #include "services/SecureFetch.h"
 #include "services/TLSOptions.h"
 
@@ -23,10 +23,10 @@ namespace quillora {
 namespace {
 
 struct TMimeDeleter {
-    void operator()(curl_mime* m) const { curl_mime_free(m); }
+    void operator()(curl_mime* m) const { Curl().mime_free(m); }
 };
 struct TListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { Curl().slist_free_all(l); }
 };
 
 std::string Base64(const std::string& bytes)
@@ -102,7 +102,7 @@ std::string MailReason(CURLcode code, const char* detail)
     case CURLE_ABORTED_BY_CALLBACK: return "the send was cancelled";
     case CURLE_COULDNT_CONNECT: return "no connection to the mail server";
     case CURLE_COULDNT_RESOLVE_HOST: return "the mail server's name is unknown";
-    default: return curl_easy_strerror(code);
+    default: return Curl().easy_strerror(code);
     }
 }
 
@@ -215,57 +215,56 @@ bool TNetworkManager::Send(const TMailParts& parts, const TServicesConfig& confi
     std::string body;
     for (const auto& l : lines) body += l + "\r\n";
 
-    InitCurlOnce();
-    TCurlPtr curl(curl_easy_init());
+    TCurlPtr curl(NewCurlHandle());
     if (!curl) return false;
     CURL* c = curl.get();
     char detail[CURL_ERROR_SIZE] = {};
     const bool implicitTLS = config.MailImplicitTLS;
     const std::string url = std::string(implicitTLS ? "smtps://" : "smtp://") + config.MailHost + ":" + std::to_string(config.MailPort);
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, implicitTLS ? "smtps" : "smtp");
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));  // no TLS, no login
+    Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, implicitTLS ? "smtps" : "smtp");
+    Curl().easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));  // no TLS, no login
     SetTLS12Options(c, config.CAFile);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(c, CURLOPT_USERNAME, account.User.c_str());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, account.Password.c_str());
+    Curl().easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
+    Curl().easy_setopt(c, CURLOPT_USERNAME, account.User.c_str());
+    Curl().easy_setopt(c, CURLOPT_PASSWORD, account.Password.c_str());
     const std::string from = "<" + account.User + ">";
-    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
-    std::unique_ptr<curl_slist, TListDeleter> rcpt(curl_slist_append(nullptr, ("<" + parts.Receiver + ">").c_str()));
-    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+    Curl().easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
+    std::unique_ptr<curl_slist, TListDeleter> rcpt(Curl().slist_append(nullptr, ("<" + parts.Receiver + ">").c_str()));
+    Curl().easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
     const long timeoutMs = long(FMailTimeout.count());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, timeoutMs / 1000));
+    Curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    Curl().easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, timeoutMs / 1000));
     TStopFlags flags{&stop, &FAbort};
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, StopCheck);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &flags);
+    Curl().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, StopCheck);
+    Curl().easy_setopt(c, CURLOPT_XFERINFODATA, &flags);
 
     std::string subject = CleanSubject(parts.Title);
     std::unique_ptr<curl_slist, TListDeleter> headers;
-    auto header = [&](const std::string& h) { headers.reset(curl_slist_append(headers.release(), h.c_str())); };
+    auto header = [&](const std::string& h) { headers.reset(Curl().slist_append(headers.release(), h.c_str())); };
     header("Subject: " + EncodeHeader(subject));
     header("From: InApp <" + account.User + ">");
     header("To: <" + parts.Receiver + ">");
     header("Date: " + MailDate());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    Curl().easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
 
-    std::unique_ptr<curl_mime, TMimeDeleter> mime(curl_mime_init(c));
-    curl_mimepart* text = curl_mime_addpart(mime.get());
-    curl_mime_data(text, body.data(), body.size());
-    curl_mime_type(text, "text/plain; charset=UTF-8");
-    curl_mime_encoder(text, "quoted-printable");
+    std::unique_ptr<curl_mime, TMimeDeleter> mime(Curl().mime_init(c));
+    curl_mimepart* text = Curl().mime_addpart(mime.get());
+    Curl().mime_data(text, body.data(), body.size());
+    Curl().mime_type(text, "text/plain; charset=UTF-8");
+    Curl().mime_encoder(text, "quoted-printable");
     std::error_code ec;
     if (!parts.AttachmentFileName.empty() && std::filesystem::is_regular_file(parts.AttachmentFileName, ec)) {
-        curl_mimepart* file = curl_mime_addpart(mime.get());
-        curl_mime_filedata(file, parts.AttachmentFileName.c_str());
-        curl_mime_type(file, "application/octet-stream");
-        curl_mime_encoder(file, "base64");
+        curl_mimepart* file = Curl().mime_addpart(mime.get());
+        Curl().mime_filedata(file, parts.AttachmentFileName.c_str());
+        Curl().mime_type(file, "application/octet-stream");
+        Curl().mime_encoder(file, "base64");
     }
-    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+    Curl().easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
 
     const auto start = std::chrono::steady_clock::now();
-    const CURLcode code = curl_easy_perform(c);
+    const CURLcode code = Curl().easy_perform(c);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     if (code != CURLE_OK) {
         ConsoleNote("Mail not sent: " + Scrubbed(MailReason(code, detail), secrets));

@@ -2,7 +2,7 @@
 
 #include "foundation/Files.h"
 #include "foundation/QuilloraError.h"
-#include "services/CurlHandle.h"
+#include "platform/Curl.h"
 #include "services/TLSOptions.h"
 
 #include <curl/curl.h>
@@ -67,7 +67,7 @@ std::string Reason(CURLcode code, const std::string& transferError, long status)
     case CURLE_PARTIAL_FILE: return "the transfer was cut short";
     case CURLE_COULDNT_RESOLVE_HOST: return "the server's name is unknown";
     case CURLE_COULDNT_CONNECT: return "no connection to the server";
-    default: return curl_easy_strerror(code);
+    default: return Curl().easy_strerror(code);
     }
 }
 
@@ -78,25 +78,24 @@ TFetchResult Run(const std::string& url, TTransfer& t)
         r.Error = "only https addresses are fetched";
         return r;
     }
-    InitCurlOnce();
-    TCurlPtr curl(curl_easy_init());
+    TCurlPtr curl(NewCurlHandle());
     if (!curl) {
         r.Error = "the transfer could not be set up";
         return r;
     }
     CURL* c = curl.get();
     SetHttpsOnlyOptions(c, t.Options->CAFile);
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, t.Options->Timeouts.ConnectSeconds);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, t.Options->Timeouts.TotalSeconds);
-    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Receive);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-    const CURLcode code = curl_easy_perform(c);
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.Status);
+    Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, t.Options->Timeouts.ConnectSeconds);
+    Curl().easy_setopt(c, CURLOPT_TIMEOUT, t.Options->Timeouts.TotalSeconds);
+    Curl().easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    Curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, Receive);
+    Curl().easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    Curl().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    Curl().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
+    Curl().easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    const CURLcode code = Curl().easy_perform(c);
+    Curl().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.Status);
     if (code != CURLE_OK) {
         r.Error = Reason(code, t.Error, r.Status);
         return r;

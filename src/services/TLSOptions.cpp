@@ -1,33 +1,28 @@
 #include "services/TLSOptions.h"
 
+#include "platform/Curl.h"
+
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
 namespace quillora {
 
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 void SetTLS12Options(CURL* curl, const std::string& caFile)
 {
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals: safe on worker threads
+    Curl().easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    Curl().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.empty()) Curl().easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    Curl().easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals: safe on worker threads
 }
 
 void SetHttpsOnlyOptions(CURL* curl, const std::string& caFile)
 {
     SetTLS12Options(curl, caFile);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
 }
 
 bool IsHttpsURL(const std::string& url)

@@ -17,7 +17,4 @@ void SetHttpsOnlyOptions(CURL* curl, const std::string& caFile);
 // True for an address that starts with "https://" (any case) and names a host.
 bool IsHttpsURL(const std::string& url);
 
-// curl_global_init, once per process, on any thread.
-void InitCurlOnce();
-
 } // namespace quillora
