@@ -25,16 +25,13 @@ std::string GLText(QOpenGLFunctions* f, GLenum name)
     return s ? reinterpret_cast<const char*>(s) : std::string();
 }
 
-// The driver's strings from a context on an offscreen surface: 3.3 core asked for first, else
-// whatever the driver gives by default, so the version can be read and reported.
-bool ReadDriver(const QSurfaceFormat& format, TGLDriverStrings& d)
+// The driver's strings from a made context, current on an offscreen surface of its format.
+bool ReadDriver(QOpenGLContext& context, TGLDriverStrings& d)
 {
     QOffscreenSurface surface;
-    surface.setFormat(format);
+    surface.setFormat(context.format());
     surface.create();
-    QOpenGLContext context;
-    context.setFormat(format);
-    if (!context.create() || !context.makeCurrent(&surface)) return false;
+    if (!context.makeCurrent(&surface)) return false;
     QOpenGLFunctions* f = context.functions();
     d.Vendor = GLText(f, GL_VENDOR);
     d.Renderer = GLText(f, GL_RENDERER);
@@ -47,15 +44,29 @@ bool ReadDriver(const QSurfaceFormat& format, TGLDriverStrings& d)
     return true;
 }
 
-// The driver's strings from a context on an offscreen surface: 3.3 core asked for first, else
-// whatever the driver gives by default, so that its version can be read and reported.
+bool ReadDriver(const QSurfaceFormat& format, TGLDriverStrings& d)
+{
+    QOpenGLContext context;
+    context.setFormat(format);
+    return context.create() && ReadDriver(context, d);
+}
+
+// The driver's strings: from the application's shared context when it has one of the 3.3 core
+// profile the program asks for (it was made with the application), else from a context of that
+// profile made here, else from whatever context the driver gives by default, so that its
+// version can be read and reported.
 TGLDriverStrings ProbeDriver()
 {
     TGLDriverStrings d;
-    QSurfaceFormat core;
-    core.setVersion(RequiredGLMajor, RequiredGLMinor);
-    core.setProfile(QSurfaceFormat::CoreProfile);
-    if (!ReadDriver(core, d)) ReadDriver(QSurfaceFormat(), d);
+    QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    const QSurfaceFormat made = shared ? shared->format() : QSurfaceFormat();
+    const bool core = made.profile() == QSurfaceFormat::CoreProfile &&
+                      made.version() >= qMakePair(RequiredGLMajor, RequiredGLMinor);
+    if (shared && shared->isValid() && core && ReadDriver(*shared, d)) return d;
+    QSurfaceFormat coreFormat;
+    coreFormat.setVersion(RequiredGLMajor, RequiredGLMinor);
+    coreFormat.setProfile(QSurfaceFormat::CoreProfile);
+    if (!ReadDriver(coreFormat, d)) ReadDriver(QSurfaceFormat(), d);
     return d;
 }
 
