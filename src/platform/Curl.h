@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace quillora {
 
@@ -29,6 +30,17 @@ const TCurl& Curl();
 // A new easy handle, the library set up once a process before the first: null when the library
 // is missing (the console says why, once) or gives no handle. Any thread.
 CURL* NewCurlHandle();
+
+// curl_easy_setopt with its value's type checked, as curl's own macros check it on a linked call:
+// a long, a curl_off_t or a pointer (data, text, a function), never an int or a bool, which the
+// variadic call would hand over as half a long.
+template <typename TValue>
+CURLcode CurlSetOption(CURL* curl, CURLoption option, TValue value)
+{
+    static_assert(std::is_same_v<TValue, long> || std::is_same_v<TValue, curl_off_t> || std::is_pointer_v<TValue>,
+                  "an option's value is a long, a curl_off_t or a pointer");
+    return Curl().easy_setopt(curl, option, value);
+}
 
 struct TCurlDeleter {
     void operator()(CURL* c) const { Curl().easy_cleanup(c); }  // a handle was made: the library is there

@@ -16,15 +16,15 @@ TCurlPtr NewRequest(const std::string& url, const TWebTimeouts& timeouts, char* 
     TCurlPtr curl(NewCurlHandle());
     if (!curl) return curl;
     CURL* c = curl.get();
-    Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
-    Curl().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    Curl().easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-    Curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeouts.ConnectSeconds);
-    Curl().easy_setopt(c, CURLOPT_TIMEOUT, timeouts.TotalSeconds);
-    Curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals: safe on worker threads
-    Curl().easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-    Curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    Curl().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    CurlSetOption(c, CURLOPT_URL, url.c_str());
+    CurlSetOption(c, CURLOPT_FOLLOWLOCATION, 1L);
+    CurlSetOption(c, CURLOPT_MAXREDIRS, 10L);
+    CurlSetOption(c, CURLOPT_CONNECTTIMEOUT, timeouts.ConnectSeconds);
+    CurlSetOption(c, CURLOPT_TIMEOUT, timeouts.TotalSeconds);
+    CurlSetOption(c, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals: safe on worker threads
+    CurlSetOption(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    CurlSetOption(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    CurlSetOption(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     return curl;
 }
 
@@ -60,7 +60,7 @@ bool IsURLReachable(const std::string& url, const TWebTimeouts& timeouts)
     char error[CURL_ERROR_SIZE] = {};
     auto curl = NewRequest(url, timeouts, error);
     if (!curl) return false;
-    Curl().easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, Discard);
+    CurlSetOption(curl.get(), CURLOPT_WRITEFUNCTION, Discard);
     CURLcode rc = Curl().easy_perform(curl.get());
     if (rc != CURLE_OK) {
         ConsoleNote("Site access fail: " + ErrorText(rc, error));
@@ -84,9 +84,9 @@ bool DownloadURLToFile(const std::string& url, const std::string& fileName, cons
         // The download replaces FileName only once it is whole; a failed one leaves nothing.
         TFileAside out(fileName);
         TDownloadSink sink{out, {}};
-        Curl().easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
-        Curl().easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
-        Curl().easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
+        CurlSetOption(curl.get(), CURLOPT_WRITEFUNCTION, WriteToFile);
+        CurlSetOption(curl.get(), CURLOPT_WRITEDATA, &sink);
+        CurlSetOption(curl.get(), CURLOPT_FAILONERROR, 1L);
         const CURLcode rc = Curl().easy_perform(curl.get());
         if (rc != CURLE_OK) {
             ConsoleNote("Download failed: " + url + ": " + (sink.Error.empty() ? ErrorText(rc, error) : sink.Error));

@@ -99,24 +99,24 @@ TCurlPtr FtpHandle(const TCloudAccount& account, TFtpCall& call)
     if (!curl) return curl;
     CURL* c = curl.get();
     SetTLS12Options(c, account.CAFile);
-    Curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
-    Curl().easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    Curl().easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
-    Curl().easy_setopt(c, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
-    Curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
-    Curl().easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 15L);
-    Curl().easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    Curl().easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
-    Curl().easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
-    Curl().easy_setopt(c, CURLOPT_NOPROXY, "*");
-    Curl().easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
-    Curl().easy_setopt(c, CURLOPT_USERNAME, account.User.c_str());
-    Curl().easy_setopt(c, CURLOPT_PASSWORD, account.Password.c_str());
-    Curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, FtpWrite);
-    Curl().easy_setopt(c, CURLOPT_WRITEDATA, &call);
-    Curl().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    Curl().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, FtpProgress);
-    Curl().easy_setopt(c, CURLOPT_XFERINFODATA, &call);
+    CurlSetOption(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    CurlSetOption(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    CurlSetOption(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+    CurlSetOption(c, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+    CurlSetOption(c, CURLOPT_CONNECTTIMEOUT, 10L);
+    CurlSetOption(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, 15L);
+    CurlSetOption(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    CurlSetOption(c, CURLOPT_LOW_SPEED_TIME, 30L);
+    CurlSetOption(c, CURLOPT_TRANSFERTEXT, 0L);
+    CurlSetOption(c, CURLOPT_NOPROXY, "*");
+    CurlSetOption(c, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
+    CurlSetOption(c, CURLOPT_USERNAME, account.User.c_str());
+    CurlSetOption(c, CURLOPT_PASSWORD, account.Password.c_str());
+    CurlSetOption(c, CURLOPT_WRITEFUNCTION, FtpWrite);
+    CurlSetOption(c, CURLOPT_WRITEDATA, &call);
+    CurlSetOption(c, CURLOPT_NOPROGRESS, 0L);
+    CurlSetOption(c, CURLOPT_XFERINFOFUNCTION, FtpProgress);
+    CurlSetOption(c, CURLOPT_XFERINFODATA, &call);
     return curl;
 }
 
@@ -162,8 +162,8 @@ TCloudListing TCloudFTP::List(const std::string& folder, const std::string& mask
     }
     CURL* c = curl.get();
     const std::string url = CloudFolderURL(FAccount, folder);
-    Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
-    Curl().easy_setopt(c, CURLOPT_CUSTOMREQUEST, "MLSD");
+    CurlSetOption(c, CURLOPT_URL, url.c_str());
+    CurlSetOption(c, CURLOPT_CUSTOMREQUEST, "MLSD");
     const CURLcode code = Curl().easy_perform(c);
     if (code != CURLE_OK) {
         r.Error = call.TooLong ? FtpReason(CURLE_FILESIZE_EXCEEDED) : FtpReason(code);
@@ -212,11 +212,11 @@ TCloudResult TCloudFTP::Upload(const std::string& folder, const std::string& loc
     }
     CURL* c = curl.get();
     const std::string url = CloudFolderURL(FAccount, folder) + FtpEscaped(c, name);
-    Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
-    Curl().easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    Curl().easy_setopt(c, CURLOPT_READFUNCTION, FtpRead);
-    Curl().easy_setopt(c, CURLOPT_READDATA, &call);
-    Curl().easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(st.st_size));
+    CurlSetOption(c, CURLOPT_URL, url.c_str());
+    CurlSetOption(c, CURLOPT_UPLOAD, 1L);
+    CurlSetOption(c, CURLOPT_READFUNCTION, FtpRead);
+    CurlSetOption(c, CURLOPT_READDATA, &call);
+    CurlSetOption(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(st.st_size));
     CURLcode code = Curl().easy_perform(c);
     if (code != CURLE_OK) {
         r.Error = FtpReason(code);
@@ -226,8 +226,8 @@ TCloudResult TCloudFTP::Upload(const std::string& folder, const std::string& loc
     call.Uploading = false;
     std::string ignored;
     call.Memory = &ignored;
-    Curl().easy_setopt(c, CURLOPT_UPLOAD, 0L);
-    Curl().easy_setopt(c, CURLOPT_NOBODY, 1L);
+    CurlSetOption(c, CURLOPT_UPLOAD, 0L);
+    CurlSetOption(c, CURLOPT_NOBODY, 1L);
     code = Curl().easy_perform(c);
     curl_off_t size = -1;
     if (code == CURLE_OK) Curl().easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
@@ -266,7 +266,7 @@ TCloudResult TCloudFTP::Download(const std::string& folder, const std::vector<st
         }
         call.File = fd;
         const std::string url = base + FtpEscaped(c, name);
-        Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
+        CurlSetOption(c, CURLOPT_URL, url.c_str());
         const CURLcode code = Curl().easy_perform(c);
         const bool closed = ::close(fd) == 0;
         call.File = -1;

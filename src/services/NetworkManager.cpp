@@ -221,24 +221,24 @@ bool TNetworkManager::Send(const TMailParts& parts, const TServicesConfig& confi
     char detail[CURL_ERROR_SIZE] = {};
     const bool implicitTLS = config.MailImplicitTLS;
     const std::string url = std::string(implicitTLS ? "smtps://" : "smtp://") + config.MailHost + ":" + std::to_string(config.MailPort);
-    Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
-    Curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, implicitTLS ? "smtps" : "smtp");
-    Curl().easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));  // no TLS, no login
+    CurlSetOption(c, CURLOPT_URL, url.c_str());
+    CurlSetOption(c, CURLOPT_PROTOCOLS_STR, implicitTLS ? "smtps" : "smtp");
+    CurlSetOption(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));  // no TLS, no login
     SetTLS12Options(c, config.CAFile);
-    Curl().easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-    Curl().easy_setopt(c, CURLOPT_USERNAME, account.User.c_str());
-    Curl().easy_setopt(c, CURLOPT_PASSWORD, account.Password.c_str());
+    CurlSetOption(c, CURLOPT_ERRORBUFFER, detail);
+    CurlSetOption(c, CURLOPT_USERNAME, account.User.c_str());
+    CurlSetOption(c, CURLOPT_PASSWORD, account.Password.c_str());
     const std::string from = "<" + account.User + ">";
-    Curl().easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
+    CurlSetOption(c, CURLOPT_MAIL_FROM, from.c_str());
     std::unique_ptr<curl_slist, TListDeleter> rcpt(Curl().slist_append(nullptr, ("<" + parts.Receiver + ">").c_str()));
-    Curl().easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+    CurlSetOption(c, CURLOPT_MAIL_RCPT, rcpt.get());
     const long timeoutMs = long(FMailTimeout.count());
-    Curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    Curl().easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, timeoutMs / 1000));
+    CurlSetOption(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    CurlSetOption(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, timeoutMs / 1000));
     TStopFlags flags{&stop, &FAbort};
-    Curl().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    Curl().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, StopCheck);
-    Curl().easy_setopt(c, CURLOPT_XFERINFODATA, &flags);
+    CurlSetOption(c, CURLOPT_NOPROGRESS, 0L);
+    CurlSetOption(c, CURLOPT_XFERINFOFUNCTION, StopCheck);
+    CurlSetOption(c, CURLOPT_XFERINFODATA, &flags);
 
     std::string subject = CleanSubject(parts.Title);
     std::unique_ptr<curl_slist, TListDeleter> headers;
@@ -247,7 +247,7 @@ bool TNetworkManager::Send(const TMailParts& parts, const TServicesConfig& confi
     header("From: InApp <" + account.User + ">");
     header("To: <" + parts.Receiver + ">");
     header("Date: " + MailDate());
-    Curl().easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    CurlSetOption(c, CURLOPT_HTTPHEADER, headers.get());
 
     std::unique_ptr<curl_mime, TMimeDeleter> mime(Curl().mime_init(c));
     curl_mimepart* text = Curl().mime_addpart(mime.get());
@@ -261,7 +261,7 @@ bool TNetworkManager::Send(const TMailParts& parts, const TServicesConfig& confi
         Curl().mime_type(file, "application/octet-stream");
         Curl().mime_encoder(file, "base64");
     }
-    Curl().easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+    CurlSetOption(c, CURLOPT_MIMEPOST, mime.get());
 
     const auto start = std::chrono::steady_clock::now();
     const CURLcode code = Curl().easy_perform(c);

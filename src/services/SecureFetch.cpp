@@ -85,15 +85,15 @@ TFetchResult Run(const std::string& url, TTransfer& t)
     }
     CURL* c = curl.get();
     SetHttpsOnlyOptions(c, t.Options->CAFile);
-    Curl().easy_setopt(c, CURLOPT_URL, url.c_str());
-    Curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT, t.Options->Timeouts.ConnectSeconds);
-    Curl().easy_setopt(c, CURLOPT_TIMEOUT, t.Options->Timeouts.TotalSeconds);
-    Curl().easy_setopt(c, CURLOPT_FAILONERROR, 1L);
-    Curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, Receive);
-    Curl().easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    Curl().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    Curl().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
-    Curl().easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    CurlSetOption(c, CURLOPT_URL, url.c_str());
+    CurlSetOption(c, CURLOPT_CONNECTTIMEOUT, t.Options->Timeouts.ConnectSeconds);
+    CurlSetOption(c, CURLOPT_TIMEOUT, t.Options->Timeouts.TotalSeconds);
+    CurlSetOption(c, CURLOPT_FAILONERROR, 1L);
+    CurlSetOption(c, CURLOPT_WRITEFUNCTION, Receive);
+    CurlSetOption(c, CURLOPT_WRITEDATA, &t);
+    CurlSetOption(c, CURLOPT_NOPROGRESS, 0L);
+    CurlSetOption(c, CURLOPT_XFERINFOFUNCTION, Progress);
+    CurlSetOption(c, CURLOPT_XFERINFODATA, &t);
     const CURLcode code = Curl().easy_perform(c);
     Curl().easy_getinfo(c, CURLINFO_RESPONSE_CODE, &r.Status);
     if (code != CURLE_OK) {

@@ -9,20 +9,20 @@ namespace quillora {
 
 void SetTLS12Options(CURL* curl, const std::string& caFile)
 {
-    Curl().easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-    Curl().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    Curl().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.empty()) Curl().easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-    Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    Curl().easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals: safe on worker threads
+    CurlSetOption(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    CurlSetOption(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    CurlSetOption(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.empty()) CurlSetOption(curl, CURLOPT_CAINFO, caFile.c_str());
+    CurlSetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    CurlSetOption(curl, CURLOPT_MAXREDIRS, 5L);
+    CurlSetOption(curl, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals: safe on worker threads
 }
 
 void SetHttpsOnlyOptions(CURL* curl, const std::string& caFile)
 {
     SetTLS12Options(curl, caFile);
-    Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    CurlSetOption(curl, CURLOPT_PROTOCOLS_STR, "https");
+    CurlSetOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
 }
 
 bool IsHttpsURL(const std::string& url)
