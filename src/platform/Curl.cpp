@@ -9,17 +9,12 @@ namespace quillora {
 
 const TCurl& Curl()
 {
-    static const TCurl curl = [] {
-        TCurl l;
-        // The library's binary interface has kept this name through every version of the 7 and
-        // 8 series.
-        void* library = OpenRuntimeLibrary("libcurl.so.4", l.Error);
-        if (!library) return l;
+    // The library's binary interface has kept this name through every version of the 7 and 8 series.
+    static const TCurl curl = LoadRuntimeLibrary<TCurl>("libcurl.so.4", [](TLibraryHandle library, TCurl& l) {
 #define QUILLORA_CURL_LOAD(name) BindLibraryFunction(library, "curl_" #name, l.name, l.Error);
         QUILLORA_CURL_FUNCTIONS(QUILLORA_CURL_LOAD)
 #undef QUILLORA_CURL_LOAD
-        return l;
-    }();
+    });
     return curl;
 }
 

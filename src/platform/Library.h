@@ -32,5 +32,15 @@ void BindLibraryFunction(TLibraryHandle library, const char* name, TFunction& en
 {
     entry = reinterpret_cast<TFunction>(FindLibraryFunction(library, name, error));
 }
+// A table of one runtime library's functions (a struct with a string Error): the library opened,
+// then bind(library, table) binds its functions with BindLibraryFunction. The table's Error says
+// why they are not all there; empty when they are.
+template <typename TTable, typename TBind>
+TTable LoadRuntimeLibrary(const std::string& fileName, TBind bind)
+{
+    TTable table;
+    if (TLibraryHandle library = OpenRuntimeLibrary(fileName, table.Error)) bind(library, table);
+    return table;
+}
 
 } // namespace quillora

@@ -104,6 +104,21 @@ TEST(LoadDLL, LoadsAndUndoesTheLibrarysRoundingChange)
     EXPECT_EQ(std::fegetround(), FE_TONEAREST);
     EXPECT_TRUE(w.Shown.empty());
     FreeDLL(lib);
+
+    // A table: bound from the opened library; a missing library binds nothing and says why.
+    struct TTable {
+        int (*RoundingSet)() = nullptr;
+        std::string Error;
+    };
+    auto bind = [](TLibraryHandle library, TTable& t) {
+        BindLibraryFunction(library, "FpModuleRoundingSet", t.RoundingSet, t.Error);
+    };
+    const TTable table = LoadRuntimeLibrary<TTable>(QUILLORA_FP_MODULE, bind);
+    EXPECT_EQ(table.Error, "");
+    EXPECT_NE(table.RoundingSet, nullptr);
+    const TTable none = LoadRuntimeLibrary<TTable>("libquillora-absent.so.7", bind);
+    EXPECT_EQ(none.RoundingSet, nullptr);
+    EXPECT_EQ(none.Error.rfind("libquillora-absent.so.7 cannot be loaded: ", 0), 0u) << none.Error;
 }
 
 TEST(LoadDLL, MissingOrBrokenFilesGiveNullAndOneNotice)

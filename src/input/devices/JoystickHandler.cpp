@@ -40,15 +40,12 @@ struct TSdl {
 // never). The functions are called only once CreateJoystickIfNeeded found them all.
 const TSdl& Sdl()
 {
-    static const TSdl sdl = [] {
-        TSdl l;
-        void* library = OpenRuntimeLibrary("libSDL2-" + std::to_string(SDL_MAJOR_VERSION) + ".0.so.0", l.Error);
-        if (!library) return l;
+    static const TSdl sdl = LoadRuntimeLibrary<TSdl>(
+        "libSDL2-" + std::to_string(SDL_MAJOR_VERSION) + ".0.so.0", [](TLibraryHandle library, TSdl& l) {
 #define QUILLORA_SDL_LOAD(name) BindLibraryFunction(library, "SDL_" #name, l.name, l.Error);
-        QUILLORA_SDL_FUNCTIONS(QUILLORA_SDL_LOAD)
+            QUILLORA_SDL_FUNCTIONS(QUILLORA_SDL_LOAD)
 #undef QUILLORA_SDL_LOAD
-        return l;
-    }();
+        });
     return sdl;
 }
 
