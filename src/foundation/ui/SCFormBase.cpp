@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSizeGrip>
 #include <QStyle>
 #include <QTimer>
@@ -163,15 +164,34 @@ void TSCFormChrome::SetBorderColor(const QColor& value)
 void TSCFormChrome::ApplyBorder()
 {
     if (QLayout* l = FBorderPanel->layout()) l->setContentsMargins(FFrameWidth, FFrameWidth, FFrameWidth, FFrameWidth);
-    // The line itself waits for the window's first show: a style sheet puts
-    // the panel's whole subtree under the style-sheet style, and every widget added beneath it
-    // afterwards re-styles its own subtree, which made building a tool window several times
-    // dearer. Set once the content exists, the subtree is styled once, with the same look and
-    // the same sizes as before.
+    // The line itself comes with the window's first show (the sizes a window works out before
+    // it shows leave it out). It is the panel's own plain frame, painted in the border's colour
+    // (eventFilter): no style sheet, which would restyle the panel's whole subtree, the dearest
+    // part of showing a tool window.
     if (!FBorderStyled) return;
-    const QColor c = FBorderColor.isValid() ? FBorderColor : FWindow->palette().color(QPalette::Mid);
-    const QString sheet = QStringLiteral("QFrame#BorderPanel { border: %1px solid %2; }").arg(FFrameWidth).arg(c.name());
-    if (FBorderPanel->styleSheet() != sheet) FBorderPanel->setStyleSheet(sheet);
+    FBorderPanel->setFrameStyle(FFrameWidth > 0 ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    FBorderPanel->setLineWidth(FFrameWidth);
+    FBorderPanel->update();
+}
+
+QColor TSCFormChrome::BorderLineColor() const
+{
+    return FBorderColor.isValid() ? FBorderColor : FWindow->palette().color(QPalette::Mid);
+}
+
+// The border's line, a solid band of the frame's width all round the panel (the frame style
+// would draw it in the panel's text colour, which its children inherit).
+void TSCFormChrome::PaintBorder()
+{
+    const int w = FBorderPanel->lineWidth();
+    if (!FBorderStyled || w <= 0 || FBorderPanel->frameShape() == QFrame::NoFrame) return;
+    QPainter p(FBorderPanel);
+    const QRect r = FBorderPanel->rect();
+    const QColor c = BorderLineColor();
+    p.fillRect(QRect(r.left(), r.top(), r.width(), w), c);
+    p.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), c);
+    p.fillRect(QRect(r.left(), r.top() + w, w, r.height() - 2 * w), c);
+    p.fillRect(QRect(r.right() - w + 1, r.top() + w, w, r.height() - 2 * w), c);
 }
 
 void TSCFormChrome::SetInactiveCaptionToggle(bool value)
@@ -247,6 +267,10 @@ bool TSCFormChrome::eventFilter(QObject* watched, QEvent* event)
         FSizeBox->move(FBorderPanel->width() - FSizeBox->width() - FFrameWidth, FBorderPanel->height() - FSizeBox->height() - FFrameWidth);
         return false;
     }
+    if (watched == FBorderPanel && event->type() == QEvent::Paint) {
+        PaintBorder();
+        return true;  // the panel itself paints nothing else (its background is filled before)
+    }
     if (watched == FBorderPanel && event->type() == QEvent::MouseButtonPress) {
         RefreshWindow();
         return false;
@@ -254,7 +278,7 @@ bool TSCFormChrome::eventFilter(QObject* watched, QEvent* event)
     if (watched != FWindow) return false;
     switch (event->type()) {
     case QEvent::Show:
-        // The window's content is made by now: the border's style sheet styles it once.
+        // The window's content is made by now: its border's line comes now.
         if (!FBorderStyled) {
             FBorderStyled = true;
             ApplyBorder();

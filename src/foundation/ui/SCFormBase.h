@@ -109,6 +109,8 @@ protected:
 
 private:
     void ApplyBorder();
+    QColor BorderLineColor() const;
+    void PaintBorder();
     void ApplyCaptionState(bool active);
 
     QWidget* FWindow;
@@ -125,7 +127,7 @@ private:
     bool FUseOriginalCaptionBar = false;
     bool FRefreshed = false;
     bool FInFixUI = false;
-    bool FBorderStyled = false;  // the border's style sheet is set (from the window's first show on)
+    bool FBorderStyled = false;  // the border's line is drawn (from the window's first show on)
 };
 
 // Left and top that centre form on owner (integer halves truncated toward zero).

@@ -157,9 +157,9 @@ TEST(SCFormBase, TheBorderShowsInItsColourAndWidthAroundTheClient)
 }
 
 // A window's content is made before it first shows, often moved from one parent to another on
-// the way (a panel into its window, a window's frame into a tab). None of that restyles the
-// content: the border's style comes once, as the window first shows, and looks the same.
-TEST(SCFormBase, ContentMadeBeforeTheFirstShowIsStyledOnlyAsItShows)
+// the way (a panel into its window, a window's frame into a tab). Neither that nor the border's
+// line, which comes as the window first shows, restyles the content.
+TEST(SCFormBase, ContentIsNotRestyledByItsWindowOrItsBorder)
 {
     struct TStyleChanges : QObject {
         int Count = 0;
@@ -188,7 +188,8 @@ TEST(SCFormBase, ContentMadeBeforeTheFirstShowIsStyledOnlyAsItShows)
     EXPECT_EQ(content->style(), QApplication::style());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_LE(changes.Count, 1);
+    EXPECT_EQ(changes.Count, 0);
+    EXPECT_EQ(content->style(), QApplication::style());
     // Shown, the border is there as before.
     const QImage image = form.Chrome().BorderPanel()->grab().toImage();
     EXPECT_EQ(QColor(image.pixel(0, 0)).rgb(), form.palette().color(QPalette::Mid).rgb());
