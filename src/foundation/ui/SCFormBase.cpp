@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <qdrawutil.h>
 #include <QSizeGrip>
 #include <QStyle>
 #include <QTimer>
@@ -174,24 +175,14 @@ void TSCFormChrome::ApplyBorder()
     FBorderPanel->update();
 }
 
-QColor TSCFormChrome::BorderLineColor() const
-{
-    return FBorderColor.isValid() ? FBorderColor : FWindow->palette().color(QPalette::Mid);
-}
-
 // The border's line, a solid band of the frame's width all round the panel (the frame style
 // would draw it in the panel's text colour, which its children inherit).
 void TSCFormChrome::PaintBorder()
 {
-    const int w = FBorderPanel->lineWidth();
-    if (!FBorderStyled || w <= 0 || FBorderPanel->frameShape() == QFrame::NoFrame) return;
+    if (FBorderPanel->frameShape() == QFrame::NoFrame || FBorderPanel->lineWidth() <= 0) return;
     QPainter p(FBorderPanel);
-    const QRect r = FBorderPanel->rect();
-    const QColor c = BorderLineColor();
-    p.fillRect(QRect(r.left(), r.top(), r.width(), w), c);
-    p.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), c);
-    p.fillRect(QRect(r.left(), r.top() + w, w, r.height() - 2 * w), c);
-    p.fillRect(QRect(r.right() - w + 1, r.top() + w, w, r.height() - 2 * w), c);
+    qDrawPlainRect(&p, FBorderPanel->rect(), FBorderColor.isValid() ? FBorderColor : FWindow->palette().color(QPalette::Mid),
+                   FBorderPanel->lineWidth());
 }
 
 void TSCFormChrome::SetInactiveCaptionToggle(bool value)

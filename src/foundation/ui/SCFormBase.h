@@ -109,7 +109,6 @@ protected:
 
 private:
     void ApplyBorder();
-    QColor BorderLineColor() const;
     void PaintBorder();
     void ApplyCaptionState(bool active);
 
