@@ -670,6 +670,11 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
     if (row->Pass == TSimPass::spWetMask) FSeepLinesSerial = FFrontSitesSerial = 0;
 
     std::vector<TPassPart> parts = SplitPerGrid(plan);
+    // The dry mask's marks before its pass: the pass reports what it changed.
+    const bool dryMask = row->Pass == TSimPass::spDryMask;
+    const int dryMaskIndex = FDryPaintSet->IndexOf("DryMaskMap");
+    const std::optional<TMyRect> marks =
+        dryMask ? FDryMarks.Of(FDryPaintSet->Read(dryMaskIndex), FDryPaintSet->Write(dryMaskIndex)) : std::nullopt;
     PrepareWriteCopies(plan, parts);
     try {
         DrawParts(fbo, plan, parts);
@@ -681,6 +686,18 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
         throw;
     }
     FlipOrCopyBack(plan, parts);
+    if (dryMask) {
+        // A dry brush, the eraser and the lite modes' ink may mark all they draw; a wet brush
+        // changes only the marks and what its filtered read takes in round them.
+        TMyRect changed;
+        for (const TPassPart& p : parts) changed.Union(p.Region);
+        if (WetBrushOnlyFillsMarks() && marks) {
+            TMyRect reach = *marks;
+            reach.Inflate(1, 1);
+            changed.Intersect(reach);
+        }
+        FDryMarks.Written(FDryPaintSet->Read(dryMaskIndex), FDryPaintSet->Write(dryMaskIndex), marks, changed);
+    }
     // The full wet-front pass keeps the hair lines in SeepMap (its second group); the lite one
     // leaves SeepMap as it was.
     if (row->Pass == TSimPass::spWetMask && plan.Groups.size() > 1) FSeepLinesSerial = FlowMapsSerial();

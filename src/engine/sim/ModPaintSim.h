@@ -31,6 +31,7 @@
 // Everything here needs the GL context current and runs on the GL thread.
 
 #include "engine/gpu/GLMatLibPingPong.h"
+#include "engine/sim/DryMarkRegion.h"
 #include "engine/sim/PaintSimDimensions.h"
 #include "engine/gpu/ShaderCatalogue.h"
 #include "engine/sim/SimBrushInput.h"
@@ -380,6 +381,13 @@ public:
     // deposit through the footprint); the eraser's program always works. The pass then draws
     // nothing at all.
     bool DryMaskPassIsIdle();
+    // The dry-mask pass only raises the coverage of dry-brush marks (a wet brush in the full
+    // modes): it leaves out paper no mark is near (TDryMarkRegion); with the general programs
+    // it draws anyway.
+    bool WetBrushOnlyFillsMarks();
+    // Where the dry mask may hold dry-brush marks; the writes of its copies that keep it known
+    // report to it.
+    TDryMarkRegion& DryMarks() { return FDryMarks; }
     // A dry brush lays its pigment into the settled paint (DryPaintMap) in the dry-mask pass, as
     // long as the running stroke's undo step keeps the settled paint: a brush that runs dry in a
     // stroke begun wet lays no settled paint that undo could not take back.
@@ -588,6 +596,7 @@ private:
     // The flow maps' serial right after the wet-front pass last wrote SeepMap with the hair
     // lines (0: it did not): while it holds, SeepMap agrees with MaskMap over the whole paper.
     std::uint64_t FSeepLinesSerial = 0;
+    TDryMarkRegion FDryMarks;
     // Every texel's site for the colour predictor, packed by the wet-front pass (its variant
     // QUILLORA_FRONT_SITES) over the region it drew; the flow maps' serial right after that pass
     // wrote them (0: it did not), and whether the predictor reads them this step.

@@ -249,7 +249,21 @@ TSimPassPlan TModPaintSim::DryMaskPlan()
         p.Groups = {{SetTarget(*FDryPaintSet, "DryMaskMap", sgDryMask), SetTarget(*FDryPaintSet, "DryPaintMap", sgDryMask)}};
     else
         p.Groups = {{SetTarget(*FDryPaintSet, "DryMaskMap", sgDryMask)}};
+    // A wet brush away from every dry-brush mark would write back what it reads.
+    if (WetBrushOnlyFillsMarks()) {
+        const int index = FDryPaintSet->IndexOf("DryMaskMap");
+        if (const std::optional<TMyRect> marks = FDryMarks.Of(FDryPaintSet->Read(index), FDryPaintSet->Write(index))) {
+            TMyRect reach = *marks;
+            reach.Inflate(1, 1);  // the filtered read takes in a texel's neighbours
+            if (TMyRect::Intersect(reach, ScissorRect(p, sgDryMask)).IsEmpty()) return {};
+        }
+    }
     return p;
+}
+
+bool TModPaintSim::WetBrushOnlyFillsMarks()
+{
+    return UseStatePrograms && !Brush.EraserOn() && !Brush.SprayerMode && !LiteMode() && StrokeTooWetForStreaks();
 }
 
 bool TModPaintSim::ExtendedMaskRule()

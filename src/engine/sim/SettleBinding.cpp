@@ -106,9 +106,12 @@ void TModPaintSim::ShPaintLiftFrApply(TGLSLShader& sh)
 void TModPaintSim::RunSettleDryMaskStep()
 {
     const int index = FDryPaintSet->IndexOf("DryMaskMap");
+    // The settle only clears coverage: unmarked paper stays as it is.
+    const std::optional<TMyRect> marks = FDryMarks.Of(FDryPaintSet->Read(index), FDryPaintSet->Write(index));
     TGLTexture* target[1] = {&FDryPaintSet->Write(index)};
     TextureOp().ProcessTexture(target, Shader("ShPaintSettleFr2"));
     FDryPaintSet->CopyPongToPing(index);
+    FDryMarks.Written(FDryPaintSet->Read(index), FDryPaintSet->Write(index), marks, {});
 }
 
 void TModPaintSim::ProcessSetMap(TGLMatLibPingPong& set, std::string_view name, TGLSLShader& program, bool readWrite,

@@ -1,7 +1,8 @@
-# The simulation module, its stepper, the active region and the pass bindings.
+# The simulation module, its stepper, the active and dry-mark regions and the pass bindings.
 list(APPEND QUILLORA_ENGINE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ActiveRegion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DepositionBinding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DryMarkRegion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EffectBinding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModPaintSim.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModPaintSimPaper.cpp

@@ -580,7 +580,11 @@ void TSimSupport::CopyDryMaskPingToPong(const TMyRect& rect)
     r.Intersect(TMyRect::Create(0, 0, d.Width, d.Height));
     if (r.IsEmpty()) return;
     TGLMatLibPingPong& set = FSim.DryPaintSet();
-    set.CopyPingToPong(set.IndexOf("DryMaskMap"), r);
+    const int index = set.IndexOf("DryMaskMap");
+    // The write copy takes the read copy's texels: no mark moves.
+    const std::optional<TMyRect> marks = FSim.DryMarks().Of(set.Read(index), set.Write(index));
+    set.CopyPingToPong(index, r);
+    FSim.DryMarks().Written(set.Read(index), set.Write(index), marks, {});
 }
 
 void TSimSupport::ClearSurfaceWetness()
@@ -611,7 +615,11 @@ void TSimSupport::FixLastDab()
 {
     FFixLastDabRequest = false;
     if (FSim.FullMode()) FSim.PaintMapSet().CopyPingToPong();
-    FSim.DryPaintSet().CopyPingToPong();
+    TGLMatLibPingPong& set = FSim.DryPaintSet();
+    const int index = set.IndexOf("DryMaskMap");
+    const std::optional<TMyRect> marks = FSim.DryMarks().Of(set.Read(index), set.Write(index));
+    set.CopyPingToPong();
+    FSim.DryMarks().Written(set.Read(index), set.Write(index), marks, {});
 }
 
 // ---- repair passes ----

@@ -45,6 +45,7 @@ struct TOrderCase {
     int Scheme;
     std::vector<std::string> Step0, Step1;  // pass names of the first two steps
     float Wetness = 1.0f;                     // the stroking brush's
+    bool Marked = false;                      // dry-brush marks on the paper before the stroke
 };
 std::ostream& operator<<(std::ostream& os, const TOrderCase& c) { return os << c.Name; }
 
@@ -67,6 +68,9 @@ protected:
         });
         Sim->Stepper().ReadSettings();
         WholePaperPasses();
+        if (c.Marked)
+            test::FillWith(Sim->DryPaintSet().Read("DryMaskMap"),
+                           [](int x, int) { return glm::vec4(0.5f, x % 2 == 0 ? 0.4f : 0.0f, 0.0f, 0.0f); });
         if (c.Stroke) {
             StartStroke();
             Sim->Brush.WetnessOrStrength = c.Wetness;
@@ -130,15 +134,20 @@ const std::vector<std::string> FullWater1Aggre = {"FBOWetMaskUpdate", "FBOAdvect
 const std::vector<std::string> FullWater0 = {"FBOWetMaskUpdate", "FBOColorUpdate", "FBOLBMUpdate"};
 const std::vector<std::string> FullWater0Aggre = {"FBOWetMaskUpdate", "FBOColorUpdate", "FBOLBMUpdate#1",
                                                   "FBOLBMUpdate#2"};
-// The dry-mask pass runs before the footprint for every brush: a dry brush lays its streaks
-// there, a wet one fills the coverage of dry-brush marks it passes over.
+// The dry-mask pass runs before the footprint: a dry brush lays its streaks there, the lite
+// modes their ink, and a wet brush fills the coverage of dry-brush marks it passes over; a wet
+// brush on paper no dry brush marked (a new paper) leaves it out.
 std::vector<std::string> Deposit(std::vector<std::string> water)
 {
     water.insert(water.begin(), "FBOFootprintUpdate");
+    return water;
+}
+std::vector<std::string> MarkingDeposit(std::vector<std::string> water)
+{
+    water = Deposit(std::move(water));
     water.insert(water.begin(), "FBODryMaskUpdate");
     return water;
 }
-std::vector<std::string> DryDeposit(std::vector<std::string> water) { return Deposit(std::move(water)); }
 constexpr float DryWetness = 0.1f;  // below the dry-brush wetness at the default surface capacity
 
 const TOrderCase OrderCases[] = {
@@ -148,10 +157,11 @@ const TOrderCase OrderCases[] = {
     {"FullStrokeSecondOrder", TMode::Full, true, 1, Deposit(FullWater1Aggre), Deposit(FullWater1)},
     {"FullStrokeFirstOrder", TMode::Full, true, 0, Deposit(FullWater0Aggre), Deposit(FullWater0)},
     {"FullStrokeNoAdvection", TMode::Full, true, 2, Deposit(FullWater0Aggre), Deposit(FullWater0)},
-    {"FullDryStrokeSecondOrder", TMode::Full, true, 1, DryDeposit(FullWater1Aggre), DryDeposit(FullWater1), DryWetness},
+    {"FullDryStrokeSecondOrder", TMode::Full, true, 1, MarkingDeposit(FullWater1Aggre), MarkingDeposit(FullWater1), DryWetness},
+    {"FullWetStrokeOverMarks", TMode::Full, true, 1, MarkingDeposit(FullWater1Aggre), MarkingDeposit(FullWater1), 1.0f, true},
     // Lite: no water flow or advection; the wet mask evolves only while the brush carries water.
     {"LiteIdle", TMode::Lite, false, 1, {}, {}},
-    {"LiteStroke", TMode::Lite, true, 1, Deposit({"FBOWetMaskUpdate"}), Deposit({"FBOWetMaskUpdate"})},
+    {"LiteStroke", TMode::Lite, true, 1, MarkingDeposit({"FBOWetMaskUpdate"}), MarkingDeposit({"FBOWetMaskUpdate"})},
 };
 INSTANTIATE_TEST_SUITE_P(Modes, SimStepOrder, ::testing::ValuesIn(OrderCases),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -227,7 +237,7 @@ TEST_F(SimStepperGL, PassesOverTwoGridsSplitAtLBMRatio2)
     Sim->Stepper().Step(0.0, false);
     Sim->SetPassTrace(nullptr);
     const std::vector<std::string> names = PassNames(trace);
-    EXPECT_EQ(Joined(names), Joined({"FBODryMaskUpdate", "FBOFootprintUpdate#1", "FBOFootprintUpdate#2",
+    EXPECT_EQ(Joined(names), Joined({"FBOFootprintUpdate#1", "FBOFootprintUpdate#2",
                                      "FBOWetMaskUpdate#1", "FBOWetMaskUpdate#2", "FBOAdvectPass1", "FBOAdvectPass2",
                                      "FBOLBMUpdate#1", "FBOLBMUpdate#2"}));
     EXPECT_EQ(Find(trace, "FBOFootprintUpdate#1")->Targets, (std::vector<std::string>{"MLLBM_.Dist0Map"}));

@@ -302,6 +302,61 @@ TEST_F(StrokeGL, WetBrushDryMaskPartGivesTheWholeProgramsMaps)
     }
 }
 
+// A wet brush leaves the dry-mask pass out on paper no dry brush marked, and every map a stroke
+// changes (both copies) comes out bit for bit as with the pass drawn on every step (the general
+// programs): wet strokes on a new paper, a dry stroke's marks, wet strokes away from them and
+// across them, a settle, and an undo, after which the marks are not known and the pass draws
+// again.
+TEST_F(StrokeGL, WetBrushLeavesTheDryMaskOutAwayFromMarks)
+{
+    using enum TSettingId;
+    std::vector<int> passes;  // dry-mask passes per stroke
+    auto run = [&](bool statePrograms) {
+        InitSupport(96, 64);
+        Sim->UseStatePrograms = statePrograms;
+        Model->SetChecked(sCheckBox_ws_override, true);
+        passes.clear();
+        TPassTrace trace;
+        auto stroke = [&](float ws, float x) {
+            Model->SetValue(sFrameSlider_ws_Override, double(ws));
+            Sim->SetPassTrace(&trace);
+            Stroke(x, 0.0f);
+            Sim->SetPassTrace(nullptr);
+            passes.push_back(int(std::count_if(trace.begin(), trace.end(), [](const TPassTraceEntry& e) {
+                return e.Pass.starts_with("FBODryMaskUpdate");
+            })));
+            trace.clear();
+        };
+        stroke(1.0f, 2.5f);    // wet, on a new paper
+        stroke(0.02f, -2.5f);  // dry: marks on the left
+        const std::vector<float> marked = test::ReadFloats(Sim->DryPaintSet().Read("DryMaskMap"));
+        stroke(1.0f, 2.5f);    // wet, far right of the marks
+        stroke(1.0f, -2.0f);   // wet, across the marks
+        const std::vector<float> crossed = test::ReadFloats(Sim->DryPaintSet().Read("DryMaskMap"));
+        Support->PaintSettler().SettlePaint(0.5f, false, false);
+        stroke(1.0f, 2.5f);    // wet, after the settle
+        Support->UndoManager().UserUndo();
+        stroke(1.0f, 2.5f);    // wet, after the undo
+        // The dry stroke marked the paper; the wet one across the marks filled some coverage.
+        float most = 0.0f;
+        for (std::size_t i = 1; i < marked.size(); i += 4) most = std::max(most, marked[i]);
+        EXPECT_GT(most, 0.0f);
+        EXPECT_NE(marked, crossed);
+        return test::StrokeStepMaps(*Sim);
+    };
+    const TMapState general = run(false);
+    for (int n : passes) EXPECT_GT(n, 0) << "the general programs draw the pass on every stroke";
+    const TMapState state = run(true);
+    ASSERT_EQ(passes.size(), 6u);
+    EXPECT_EQ(passes[0], 0) << "a new paper";
+    EXPECT_GT(passes[1], 0) << "a dry brush marks";
+    EXPECT_EQ(passes[2], 0) << "away from the marks";
+    EXPECT_GT(passes[3], 0) << "across the marks";
+    EXPECT_EQ(passes[4], 0) << "the settle keeps the marks known";
+    EXPECT_GT(passes[5], 0) << "an undo writes maps the region does not know";
+    test::ExpectSameMaps(general, state);
+}
+
 // Programs made for the step's state give the general programs' maps bit for bit, over a
 // stroke's wash that spreads, roots hairs along the fibres, and then rests until its edge no
 // longer feeds them: the predictor packs no drying edge's pull while the front does not
