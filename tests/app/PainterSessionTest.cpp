@@ -1035,6 +1035,14 @@ TEST_F(PainterSession, TheSettingsReadOnUseReachTheirReaders)
     m.StartReadLog();
     MouseStroke();
     Frames(400);
+    // A dry brush's stroke (its wetness set through the wet-step override, as the settings
+    // window's Debug page sets it): the dry-mask pass, which a wet brush on a new paper leaves
+    // out, reads its knobs while a brush lays dry-brush marks.
+    m.SetChecked(TSettingId::sCheckBox_ws_override, true);
+    m.SetValue(TSettingId::sFrameSlider_ws_Override, 0.02);
+    MouseStroke({-2.0f, 1.0f}, {2.0f, 1.5f});
+    m.SetChecked(TSettingId::sCheckBox_ws_override, false);
+    Frames(100);
     for (int k = 0; k < 20; ++k) QTest::mouseMove(Window().Canvas(), QPoint(200 + 10 * k, 300 + 5 * k));
     PressKey(Qt::Key_V);  // settle
     Frames(300);
