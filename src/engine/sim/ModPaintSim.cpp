@@ -659,6 +659,14 @@ void TModPaintSim::BeginPassRender(TGLFBORenderer& r)
 
 ISimStep& TModPaintSim::Step() { return *FStepper; }
 
+void TModPaintSim::WriteDryMaskKeepingMarks(const std::function<void()>& write)
+{
+    const int index = FDryPaintSet->IndexOf("DryMaskMap");
+    const std::optional<TMyRect> marks = FDryMarks.Of(FDryPaintSet->Read(index), FDryPaintSet->Write(index));
+    write();
+    FDryMarks.Written(FDryPaintSet->Read(index), FDryPaintSet->Write(index), marks, {});
+}
+
 // A pass in four phases: split per grid, prepare the write copies, draw, flip or copy back.
 void TModPaintSim::Render(TGLFBORenderer& fbo)
 {

@@ -385,9 +385,9 @@ public:
     // modes): it leaves out paper no mark is near (TDryMarkRegion); with the general programs
     // it draws anyway.
     bool WetBrushOnlyFillsMarks();
-    // Where the dry mask may hold dry-brush marks; the writes of its copies that keep it known
-    // report to it.
-    TDryMarkRegion& DryMarks() { return FDryMarks; }
+    // Runs `write`, a write of the dry mask's copies that lays no mark (the settle's clearing, a
+    // copy from one copy to the other), keeping where the marks lie known across it.
+    void WriteDryMaskKeepingMarks(const std::function<void()>& write);
     // A dry brush lays its pigment into the settled paint (DryPaintMap) in the dry-mask pass, as
     // long as the running stroke's undo step keeps the settled paint: a brush that runs dry in a
     // stroke begun wet lays no settled paint that undo could not take back.

@@ -107,11 +107,11 @@ void TModPaintSim::RunSettleDryMaskStep()
 {
     const int index = FDryPaintSet->IndexOf("DryMaskMap");
     // The settle only clears coverage: unmarked paper stays as it is.
-    const std::optional<TMyRect> marks = FDryMarks.Of(FDryPaintSet->Read(index), FDryPaintSet->Write(index));
-    TGLTexture* target[1] = {&FDryPaintSet->Write(index)};
-    TextureOp().ProcessTexture(target, Shader("ShPaintSettleFr2"));
-    FDryPaintSet->CopyPongToPing(index);
-    FDryMarks.Written(FDryPaintSet->Read(index), FDryPaintSet->Write(index), marks, {});
+    WriteDryMaskKeepingMarks([&] {
+        TGLTexture* target[1] = {&FDryPaintSet->Write(index)};
+        TextureOp().ProcessTexture(target, Shader("ShPaintSettleFr2"));
+        FDryPaintSet->CopyPongToPing(index);
+    });
 }
 
 void TModPaintSim::ProcessSetMap(TGLMatLibPingPong& set, std::string_view name, TGLSLShader& program, bool readWrite,

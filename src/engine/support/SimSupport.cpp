@@ -580,11 +580,8 @@ void TSimSupport::CopyDryMaskPingToPong(const TMyRect& rect)
     r.Intersect(TMyRect::Create(0, 0, d.Width, d.Height));
     if (r.IsEmpty()) return;
     TGLMatLibPingPong& set = FSim.DryPaintSet();
-    const int index = set.IndexOf("DryMaskMap");
     // The write copy takes the read copy's texels: no mark moves.
-    const std::optional<TMyRect> marks = FSim.DryMarks().Of(set.Read(index), set.Write(index));
-    set.CopyPingToPong(index, r);
-    FSim.DryMarks().Written(set.Read(index), set.Write(index), marks, {});
+    FSim.WriteDryMaskKeepingMarks([&] { set.CopyPingToPong(set.IndexOf("DryMaskMap"), r); });
 }
 
 void TSimSupport::ClearSurfaceWetness()
@@ -615,11 +612,7 @@ void TSimSupport::FixLastDab()
 {
     FFixLastDabRequest = false;
     if (FSim.FullMode()) FSim.PaintMapSet().CopyPingToPong();
-    TGLMatLibPingPong& set = FSim.DryPaintSet();
-    const int index = set.IndexOf("DryMaskMap");
-    const std::optional<TMyRect> marks = FSim.DryMarks().Of(set.Read(index), set.Write(index));
-    set.CopyPingToPong();
-    FSim.DryMarks().Written(set.Read(index), set.Write(index), marks, {});
+    FSim.WriteDryMaskKeepingMarks([this] { FSim.DryPaintSet().CopyPingToPong(); });
 }
 
 // ---- repair passes ----
