@@ -680,7 +680,7 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
     std::vector<TPassPart> parts = SplitPerGrid(plan);
     // The dry mask's marks before its pass: the pass reports what it changed.
     const bool dryMask = row->Pass == TSimPass::spDryMask;
-    const int dryMaskIndex = FDryPaintSet->IndexOf("DryMaskMap");
+    const int dryMaskIndex = dryMask ? FDryPaintSet->IndexOf("DryMaskMap") : -1;
     const std::optional<TMyRect> marks =
         dryMask ? FDryMarks.Of(FDryPaintSet->Read(dryMaskIndex), FDryPaintSet->Write(dryMaskIndex)) : std::nullopt;
     PrepareWriteCopies(plan, parts);
