@@ -2,7 +2,6 @@
 
 #include "gl/GLTexture.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace quillora {
@@ -45,6 +44,14 @@ void TDryMarkRegion::Written(const TGLTexture& read, const TGLTexture& write, co
     FStates.push_back({{&read, read.StorageSerial(), read.ContentSerial()},
                        {&write, write.StorageSerial(), write.ContentSerial()},
                        TMyRect::Union(*before, changed)});
+}
+
+TMyRect TDryMarkRegion::FillReach(const TMyRect& region)
+{
+    if (region.IsEmpty()) return {};
+    TMyRect reach = region;
+    reach.Inflate(1, 1);
+    return reach;
 }
 
 } // namespace quillora

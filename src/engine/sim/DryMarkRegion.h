@@ -33,6 +33,9 @@ public:
     // region was `before` (Of() just before the write): the region grows by `changed`. Unknown
     // before, unknown after.
     void Written(const TGLTexture& read, const TGLTexture& write, const std::optional<TMyRect>& before, const TMyRect& changed);
+    // What a pass that only raises coverage already there may change, given the region: the
+    // region and the texel round it that the pass's filtered read takes in.
+    static TMyRect FillReach(const TMyRect& region);
 
 private:
     struct TCopy {

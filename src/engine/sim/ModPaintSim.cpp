@@ -699,11 +699,7 @@ void TModPaintSim::Render(TGLFBORenderer& fbo)
         // changes only the marks and what its filtered read takes in round them.
         TMyRect changed;
         for (const TPassPart& p : parts) changed.Union(p.Region);
-        if (WetBrushOnlyFillsMarks() && marks) {
-            TMyRect reach = *marks;
-            reach.Inflate(1, 1);
-            changed.Intersect(reach);
-        }
+        if (WetBrushOnlyFillsMarks() && marks) changed.Intersect(TDryMarkRegion::FillReach(*marks));
         FDryMarks.Written(FDryPaintSet->Read(dryMaskIndex), FDryPaintSet->Write(dryMaskIndex), marks, changed);
     }
     // The full wet-front pass keeps the hair lines in SeepMap (its second group); the lite one

@@ -252,11 +252,9 @@ TSimPassPlan TModPaintSim::DryMaskPlan()
     // A wet brush away from every dry-brush mark would write back what it reads.
     if (WetBrushOnlyFillsMarks()) {
         const int index = FDryPaintSet->IndexOf("DryMaskMap");
-        if (const std::optional<TMyRect> marks = FDryMarks.Of(FDryPaintSet->Read(index), FDryPaintSet->Write(index))) {
-            TMyRect reach = *marks;
-            reach.Inflate(1, 1);  // the filtered read takes in a texel's neighbours
-            if (TMyRect::Intersect(reach, ScissorRect(p, sgDryMask)).IsEmpty()) return {};
-        }
+        if (const std::optional<TMyRect> marks = FDryMarks.Of(FDryPaintSet->Read(index), FDryPaintSet->Write(index));
+            marks && TMyRect::Intersect(TDryMarkRegion::FillReach(*marks), ScissorRect(p, sgDryMask)).IsEmpty())
+            return {};
     }
     return p;
 }
