@@ -2,7 +2,8 @@
 // the sheet wet with pigment in it, nothing evaporating so it stays wet) and on dry paper
 // ("idle-dry"), at 768 x 512 and 1920 x 1080, with the passes limited to the active region or
 // over the whole paper, next to the floor of as many plain copy passes over maps of the same
-// grids; and each pass of the step alone at 768 x 512, to see where a step goes.
+// grids; and each pass of the step alone at 768 x 512, to see where a step goes, also with the
+// passes held to squares of several sizes, to see how a pass's cost follows what it draws.
 #include "engine/sim/ModPaintSim.h"
 #include "engine/sim/SimStepper.h"
 #include "engine/support/PaintSettler.h"
@@ -224,6 +225,41 @@ BENCHMARK(BM_PhysicsStepPasses)
     ->Args({1920, 1080, 1})
     ->Args({1920, 1080, 0})
     ->ArgNames({"w", "h", "limited"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same idle-wet step, its passes held to a square of n x n texels at the middle of the wet
+// disc, pass by pass: how a pass's cost follows the size of what it draws. Each pass has a fixed
+// cost, the rasteriser shares a pass among its threads by 64 x 64 tiles, and wet texels cost the
+// colour passes more than dry ones, so a small wet region costs more per texel than the paper.
+void BM_PhysicsStepOverSquare(benchmark::State& state)
+{
+    TWetSim* b = WetSims().Get({768, 512});
+    if (!b) {
+        state.SkipWithError(WetSims().Error().c_str());
+        return;
+    }
+    TModPaintSim& sim = *b->Sim;
+    const float n = float(state.range(0));
+    const glm::vec2 half = 0.5f * sim.PaperSize() * glm::vec2(n / 768.0f, n / 512.0f);
+    sim.Stepper().LimitToActiveRegion = false;
+    sim.Stepper().ScissorFlow = true;
+    sim.Brush.StrokeRect = {-half.x, -half.y, half.x, half.y};
+    for (int i = 0; i < 3; ++i) sim.Stepper().Step(1.0 / 60.0, false);
+    bench::TPassBreakdown breakdown;
+    for (auto _ : state) breakdown.Run(sim, [&] { sim.Stepper().Step(1.0 / 60.0, false); });
+    breakdown.Report(state);
+    sim.Stepper().ScissorFlow = false;
+    sim.Brush.StrokeRect = glm::vec4(0.0f);
+    sim.Stepper().LimitToActiveRegion = true;
+}
+BENCHMARK(BM_PhysicsStepOverSquare)
+    ->Arg(16)
+    ->Arg(64)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(512)
+    ->ArgName("n")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
