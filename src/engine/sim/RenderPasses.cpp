@@ -23,6 +23,7 @@ namespace {
 // from the wet-front pass (each water cell one texel).
 constexpr std::string_view WetBrushDefine = "QUILLORA_WET_BRUSH";
 constexpr std::string_view StillFrontDefine = "QUILLORA_STILL_FRONT";
+constexpr std::string_view FacesWrittenOutDefine = "QUILLORA_FACES_WRITTEN_OUT";
 constexpr std::string_view StrokeSourceDefine = "QUILLORA_STROKE_SOURCE";
 constexpr std::string_view SeepLinesDefine = "QUILLORA_SEEP_LINES";
 constexpr std::string_view SeepSitesDefine = "QUILLORA_SEEP_SITES";
@@ -354,6 +355,9 @@ TSimPassPlan TModPaintSim::AdvectPass1Plan()
     const bool stillFront = UseStatePrograms && !frontDries;
     SelectVariant(*p.PaperProgram, StillFrontDefine, stillFront);
     SelectVariant(*p.PaperProgram, SameGridDefine, SameGrid(*this));
+    // The colour passes work out the four faces of a texel in a loop, which dry texels leave at
+    // once; over the probed region, mostly wet, the faces written out cost less (same maps).
+    SelectVariant(*p.PaperProgram, FacesWrittenOutDefine, Step().FlowRegionKnown());
     // The sites' hair lines come from SeepMap while nothing has written a flow map since the
     // wet-front pass kept them there.
     SelectVariant(*p.PaperProgram, SeepSitesDefine,
@@ -379,6 +383,7 @@ TSimPassPlan TModPaintSim::AdvectPass2Plan()
     p.PaperProgram = &Shader(ex ? "ShColorFlow2Ex" : "ShColorFlow2");
     SelectVariant(*p.PaperProgram, StrokeSourceDefine, UseStatePrograms && !Env.SrcColMapApply);
     SelectVariant(*p.PaperProgram, SameGridDefine, SameGrid(*this));
+    SelectVariant(*p.PaperProgram, FacesWrittenOutDefine, Step().FlowRegionKnown());
     p.Groups = {{SetTarget(*FPaintMapSet, "PaintMap", sgPaint)}};
     return p;
 }

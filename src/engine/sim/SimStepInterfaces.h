@@ -105,6 +105,9 @@ public:
     // The same region as rectangles that do not overlap (inside FlowRegion() grown by `margin`),
     // each `margin` texels larger than the region needs: what a flow pass draws.
     virtual std::vector<TMyRect> FlowRects(int /*margin*/) { return {FlowRegion()}; }
+    // Whether the flow passes draw the active region as a probe found it (its rectangles hold
+    // mostly wet paper), not the whole paper or a box nobody probed.
+    virtual bool FlowRegionKnown() const { return false; }
     // Before every pass: writes nobody accounted for make the region unknown (true: there were).
     virtual bool BeforePass() = 0;
     // After every pass: a flow pass grows the region by what it spreads, any other adds the

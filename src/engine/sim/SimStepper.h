@@ -108,6 +108,7 @@ public:
     TSimStepView View() const override;
     bool TakeWetMaskSync() override;
     TMyRect FlowRegion() override;
+    bool FlowRegionKnown() const override { return LimitToActiveRegion && Active.Known(); }
     std::vector<TMyRect> FlowRects(int margin) override;
     bool BeforePass() override;
     void AfterPass(TSimPass pass, bool flowPass, const TMyRect& writtenP) override;

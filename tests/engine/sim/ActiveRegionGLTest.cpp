@@ -1,8 +1,8 @@
 // The water and colour passes cover only the active region of the paper (as a few rectangles
-// where it is far from a box): the maps come out the same, bit for bit, as when they cover the
-// whole paper, while the wet area grows, while a brush
-// moves, after water is written straight into the maps, and as the paper dries; a dry sheet
-// renders no water pass at all.
+// where it is far from a box, the colour passes with their faces written out): the maps come
+// out the same, bit for bit, as when they cover the whole paper, while the wet area grows, while
+// a brush moves, after water is written straight into the maps, and as the paper dries; a dry
+// sheet renders no water pass at all.
 #include "SimTestFixture.h"
 
 #include "engine/sim/ActiveRegion.h"
@@ -136,10 +136,13 @@ protected:
     int PartSteps = 0;
     // Steps whose water passes drew the region as several rectangles.
     int SplitSteps = 0;
+    // Steps whose colour passes wrote the four faces out (over a probed region) instead of looping.
+    int WrittenOutSteps = 0;
     std::vector<std::vector<float>> Run(const TRegionCase& c, bool limited, int* stepsWithoutWater = nullptr,
                                         int probeAnswerDelay = 1)
     {
         InitSim(128, 96, c.LbmRatio, 1);
+        WrittenOutSteps = 0;
         Sim->Stepper().LimitToActiveRegion = limited;
         Sim->Stepper().ProbeAnswerDelay = probeAnswerDelay;
         Model->SetValue(sFrameSlider_evapor_Surf, c.Drying ? 0.3 : 0.0);
@@ -166,6 +169,8 @@ protected:
             if (stepsWithoutWater && trace.empty()) ++*stepsWithoutWater;
             if (std::any_of(trace.begin(), trace.end(), [](const TPassTraceEntry& e) { return e.Rects.size() > 1; }))
                 ++SplitSteps;
+            const auto& defines = Sim->Shader("ShColorFlow2").Defines();
+            if (std::find(defines.begin(), defines.end(), "QUILLORA_FACES_WRITTEN_OUT") != defines.end()) ++WrittenOutSteps;
             const TMyRect region = Sim->Stepper().FlowRegion();
             if (limited && !region.IsEmpty() && region.GetWidth() * region.GetHeight() < 128 * 96) ++PartSteps;
         }
@@ -182,9 +187,13 @@ TEST_P(ActiveRegionGL, LimitedPassesGiveTheWholePaperMaps)
     const auto limited = Run(c, true, &idle);
     // The drying case wets and dries the whole paper for a while; 100 of its 160 steps stay partial.
     EXPECT_GE(PartSteps, 100) << "the passes hardly ever rendered less than the whole paper";
+    // The probed region is drawn with the colour passes' faces written out, the whole paper with
+    // their loop: the same maps either way.
+    EXPECT_GE(WrittenOutSteps, 100);
     std::vector<std::string> labels;
     for (TGLTexture* t : Sim->StepMaps()) labels.push_back(t->Label());
     const auto whole = Run(c, false);
+    EXPECT_EQ(WrittenOutSteps, 0);
     ASSERT_EQ(limited.size(), whole.size());
     for (std::size_t i = 0; i < whole.size(); ++i)
         EXPECT_EQ(std::memcmp(limited[i].data(), whole[i].data(), whole[i].size() * sizeof(float)), 0) << labels[i];

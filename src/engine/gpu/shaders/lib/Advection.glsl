@@ -214,6 +214,49 @@ TSite SiteFromMap(ivec2 p)
 #define NeighbourSite Site
 #endif
 
+// Face i of texel p (d: the way to its neighbour) adds its share to the outflow: what Outflow
+// below adds face by face, in the same order.
+void AddFaceOutflow(inout vec4 out_, ivec2 p, TSite me, vec4 qp, bool fromBar, int i, ivec2 d, vec2 ratio, vec2 up, float mp,
+                    float kg)
+{
+    TSite nb = NeighbourSite(p + d);
+    if (!nb.Wet) return;
+    vec4 qn = fromBar ? BarAt(p + d) : PaintAt(p + d);
+    // Thick paint hardly granulates: its particles crowd the valleys full and lie on the
+    // ridges too (as both texels see the face, so the flux stays one).
+    float crowd = 1.0 - 0.85 * smoothstep(0.25, 0.6, 0.5 * (qp.a + qn.a));
+    float v = 0.5 * dot(up + nb.Water.yw * ratio, vec2(d)) + kg * crowd * (me.Height - nb.Height);
+    // The drying edge's pull, on the pool's water only (not along a hair). Thick paint is too
+    // laden to be drawn out: its pigment crowds the water and settles where it lies, so an
+    // ink line dries evenly black instead of hollow.
+#ifdef QUILLORA_EDGE_PULL
+#ifdef QUILLORA_SITE_MAP
+    // The face's pull as the predictor packed it, from the texel on its -x or -y side.
+    float pullUnits = i == 0 ? me.Pull.x : (i == 1 ? -nb.Pull.x : (i == 2 ? me.Pull.y : -nb.Pull.y));
+    float pull = 0.5 * EdgeDrift * pullUnits;
+#else
+    float pull = EdgePull(p, d);
+#endif
+    if (uFrontDrying > 0.5 && me.Tendril + nb.Tendril < 0.5)
+        v += QUILLORA_EDGE_PULL * (1.0 - smoothstep(ThickPaint.x, ThickPaint.y, 0.5 * (qp.a + qn.a))) * pull;
+#endif
+    // Along a hair's own line only (as both texels see the link).
+    float ahead = TendrilLinkOpen(me.Line, nb.Line) ? 1.0 : 0.0;
+    float link = ahead * max(me.Tendril, nb.Tendril);
+    v = clamp(v, -MaxFaceSpeed, MaxFaceSpeed);
+    // Out of the brush's footprint the water runs into fresh fibres, which hold back half of
+    // the pigment it carries: the fringe is lighter than the body. Between a pool and a
+    // tendril the capillaries filter the particles out of the water altogether; only the
+    // dispersion below spreads some into the tendril.
+    float passage = me.Touched != nb.Touched ? FringePassage : 1.0;
+    float mn = nb.Mob;
+    out_ += (me.Tendril != nb.Tendril ? 0.0 : passage) * (v > 0.0 ? v * mp * qp : v * mn * qn);
+    // Dispersion: the water moving to and fro in the fibres' capillaries spreads the pigment
+    // along them (evens it out, one flux per face; as free to move as the freer side), so
+    // the wicked fringe takes ink, less of it the farther it lies from the stroke.
+    out_ += passage * WickDispersion * link * max(me.CapMob, nb.CapMob) * (qp - qn);
+}
+
 // Net pigment leaving texel p through its four faces in one step (upwind, one flux per face, so
 // what leaves one texel enters its neighbour). The face speed is the water's, plus a drift down
 // the paper's slopes that collects pigment in the valleys (granulation). Faces to dry texels
@@ -228,44 +271,18 @@ vec4 Outflow(ivec2 p, TSite me, vec4 qp, bool fromBar)
     // pigment into the fibres' gaps), faster with the pigment hindrance.
     float kg = 0.004 + 0.12 * max(uPigmentHindrance, 0.0);
     vec4 out_ = vec4(0.0);
-    for (int i = 0; i < 4; ++i) {
-        ivec2 d = ivec2(i == 0 ? 1 : (i == 1 ? -1 : 0), i == 2 ? 1 : (i == 3 ? -1 : 0));
-        TSite nb = NeighbourSite(p + d);
-        if (!nb.Wet) continue;
-        vec4 qn = fromBar ? BarAt(p + d) : PaintAt(p + d);
-        // Thick paint hardly granulates: its particles crowd the valleys full and lie on the
-        // ridges too (as both texels see the face, so the flux stays one).
-        float crowd = 1.0 - 0.85 * smoothstep(0.25, 0.6, 0.5 * (qp.a + qn.a));
-        float v = 0.5 * dot(up + nb.Water.yw * ratio, vec2(d)) + kg * crowd * (me.Height - nb.Height);
-        // The drying edge's pull, on the pool's water only (not along a hair). Thick paint is too
-        // laden to be drawn out: its pigment crowds the water and settles where it lies, so an
-        // ink line dries evenly black instead of hollow.
-#ifdef QUILLORA_EDGE_PULL
-#ifdef QUILLORA_SITE_MAP
-        // The face's pull as the predictor packed it, from the texel on its -x or -y side.
-        float pullUnits = i == 0 ? me.Pull.x : (i == 1 ? -nb.Pull.x : (i == 2 ? me.Pull.y : -nb.Pull.y));
-        float pull = 0.5 * EdgeDrift * pullUnits;
+    // A loop ends where no texel of the rasteriser's block still runs it, so dry texels, gone at
+    // the return above, cost one turn; written out, the four faces cost wet texels less and dry
+    // ones more. QUILLORA_FACES_WRITTEN_OUT: where the texels drawn are mostly wet.
+#ifdef QUILLORA_FACES_WRITTEN_OUT
+    AddFaceOutflow(out_, p, me, qp, fromBar, 0, ivec2(1, 0), ratio, up, mp, kg);
+    AddFaceOutflow(out_, p, me, qp, fromBar, 1, ivec2(-1, 0), ratio, up, mp, kg);
+    AddFaceOutflow(out_, p, me, qp, fromBar, 2, ivec2(0, 1), ratio, up, mp, kg);
+    AddFaceOutflow(out_, p, me, qp, fromBar, 3, ivec2(0, -1), ratio, up, mp, kg);
 #else
-        float pull = EdgePull(p, d);
+    for (int i = 0; i < 4; ++i)
+        AddFaceOutflow(out_, p, me, qp, fromBar, i, ivec2(i == 0 ? 1 : (i == 1 ? -1 : 0), i == 2 ? 1 : (i == 3 ? -1 : 0)), ratio, up,
+                       mp, kg);
 #endif
-        if (uFrontDrying > 0.5 && me.Tendril + nb.Tendril < 0.5)
-            v += QUILLORA_EDGE_PULL * (1.0 - smoothstep(ThickPaint.x, ThickPaint.y, 0.5 * (qp.a + qn.a))) * pull;
-#endif
-        // Along a hair's own line only (as both texels see the link).
-        float ahead = TendrilLinkOpen(me.Line, nb.Line) ? 1.0 : 0.0;
-        float link = ahead * max(me.Tendril, nb.Tendril);
-        v = clamp(v, -MaxFaceSpeed, MaxFaceSpeed);
-        // Out of the brush's footprint the water runs into fresh fibres, which hold back half of
-        // the pigment it carries: the fringe is lighter than the body. Between a pool and a
-        // tendril the capillaries filter the particles out of the water altogether; only the
-        // dispersion below spreads some into the tendril.
-        float passage = me.Touched != nb.Touched ? FringePassage : 1.0;
-        float mn = nb.Mob;
-        out_ += (me.Tendril != nb.Tendril ? 0.0 : passage) * (v > 0.0 ? v * mp * qp : v * mn * qn);
-        // Dispersion: the water moving to and fro in the fibres' capillaries spreads the pigment
-        // along them (evens it out, one flux per face; as free to move as the freer side), so
-        // the wicked fringe takes ink, less of it the farther it lies from the stroke.
-        out_ += passage * WickDispersion * link * max(me.CapMob, nb.CapMob) * (qp - qn);
-    }
     return out_;
 }
