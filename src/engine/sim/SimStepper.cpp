@@ -262,7 +262,7 @@ TMyRect TSimStepper::FlowRegion()
 
 std::vector<TMyRect> TSimStepper::FlowRects(int margin)
 {
-    if (!LimitToActiveRegion || !Active.Known()) return {FlowRegion()};
+    if (!FlowRegionKnown()) return {FlowRegion()};
     std::vector<TMyRect> rects = Active.Rects(margin);
     if (ScissorFlow)
         for (TMyRect& r : rects) r.Intersect(FlowRect);
