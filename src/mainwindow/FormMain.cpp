@@ -140,6 +140,7 @@ struct TFormMain::TCompositeChanges {
     // changed, each grown by what the composite reads around a pixel.
     TViewRegionTracker Paper;
     std::uint64_t Stacks = 0, Water = 0;
+    bool Refreshed = false;  // the canvas's refresh ran since the last composite
 };
 
 // ---------------------------------------------------------------- canvas
@@ -1313,6 +1314,7 @@ void TFormMain::RefreshCanvasView()
         if (boxes) FCompositeChanges->Paper.Note(changed);
         else FCompositeChanges->Whole = true;
         FCompositeChanges->Stacks = StacksContent(cache);
+        FCompositeChanges->Refreshed = true;
         FViewStep = FSession->StepCount();
         cache.SetRenderFlag(false);
         if (!FStroking) FWholeViewStale = false;
@@ -1326,16 +1328,25 @@ void TFormMain::DrawCanvasComposite()
     // Only what changed under the composite is composed again; the rest of the picture is kept.
     TScreenCache& cache = *FViewCaches->ScreenCaching;
     TCompositeChanges& c = *FCompositeChanges;
+    const bool nothingButWater = !c.Whole && !FWholeViewStale && c.Stacks == StacksContent(cache);
+    const bool refreshed = std::exchange(c.Refreshed, false);
     std::optional<std::vector<TScissorBox>> changed;
-    // The eraser and the other tools change the paper where no water moves: composed whole.
-    if (!c.Whole && !FWholeViewStale && c.Stacks == StacksContent(cache) && c.Water == WaterContent(FSession->Sim()))
-        changed = ViewBoxes(FCamera, c.Paper.TakeRects(0));
-    c.Whole = false;
-    c.Paper.Take();
-    c.Stacks = StacksContent(cache);
-    c.Water = WaterContent(FSession->Sim());
+    // While a stroke paints, the paint shows at the refreshes' pace, and so does the water under
+    // it: a frame between two refreshes shows the picture the last one composed (nothing is
+    // composed), and what the steps changed since is composed with the next.
+    if (FStroking && !refreshed && nothingButWater) {
+        changed.emplace();
+    } else {
+        // The eraser and the other tools change the paper where no water moves: composed whole.
+        if (nothingButWater && c.Water == WaterContent(FSession->Sim())) changed = ViewBoxes(FCamera, c.Paper.TakeRects(0));
+        c.Whole = false;
+        c.Paper.Take();
+        c.Stacks = StacksContent(cache);
+        c.Water = WaterContent(FSession->Sim());
+    }
+    // While a stroke paints the picture is kept for the frames up to the next refresh.
     FViewScene->DrawCanvasComposite(cache, PaperClipCorners(FCamera), FCanvas->defaultFramebufferObject(), view,
-                                    FSceneBackground, changed);
+                                    FSceneBackground, changed, FStroking);
     FViewScene->DrawEffectsDisplay(PaperClipCorners(FCamera));  // the effect maps, when shown
 }
 

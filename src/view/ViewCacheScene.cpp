@@ -287,7 +287,7 @@ std::vector<std::uint32_t> TViewCacheScene::CompositeInputs(TGLSLShader& composi
 
 void TViewCacheScene::DrawCanvasComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, GLuint target,
                                           glm::ivec2 view, const glm::vec4& background,
-                                          const std::optional<std::vector<TScissorBox>>& changed)
+                                          const std::optional<std::vector<TScissorBox>>& changed, bool shownAgain)
 {
     FComposedPixels = 0;
     if (view.x <= 0 || view.y <= 0) return;
@@ -307,7 +307,7 @@ void TViewCacheScene::DrawCanvasComposite(TViewCache& cache, const std::array<gl
     std::int64_t changedArea = changed ? 0 : whole;
     if (changed)
         for (const TScissorBox& b : *changed) changedArea += std::int64_t(b.Width) * b.Height;
-    if (inputs.empty() || changedArea * 2 > whole) return direct();
+    if (inputs.empty() || (changedArea * 2 > whole && !shownAgain)) return direct();
     const bool kept = inputs == FCanvasInputs && FCanvasPicture.Width() == view.x && FCanvasPicture.Height() == view.y;
     if (FCanvasPicture.Width() != view.x || FCanvasPicture.Height() != view.y) {
         FCanvasPicture.SetLabel("CanvasPicture");

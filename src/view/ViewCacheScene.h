@@ -43,10 +43,11 @@ public:
     // (its program, its settings, the other pictures it reads, the view and its camera) is
     // compared here, and a difference composes everything again. background: the colour around
     // the paper. A change over most of the view is composed straight into target (a copy of the
-    // picture would only add to it), and the picture is composed whole at the next call.
+    // picture would only add to it), and the picture is composed whole at the next call, unless
+    // shownAgain: the caller shows the picture again in the frames that follow.
     void DrawCanvasComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, GLuint target,
                              glm::ivec2 view, const glm::vec4& background,
-                             const std::optional<std::vector<TScissorBox>>& changed);
+                             const std::optional<std::vector<TScissorBox>>& changed, bool shownAgain = false);
     // The next DrawCanvasComposite composes the whole view: the picture kept is not trusted.
     void ForgetCanvasPicture() { FCanvasInputs.clear(); }
     // Pixels the last DrawCanvasComposite composed (0: the picture was shown as it was).

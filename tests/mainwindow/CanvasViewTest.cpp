@@ -415,8 +415,10 @@ const TCompositeRow CompositeRows[] = {{"pixel scale 1", 1.0f, 0.0f, 1},
                                        {"between two layers", 1.0f, 0.0f, 3}};
 
 // A pen stroke painted frame by frame on dry paper, each frame shown: the canvas composes again
-// only the part the stroke and its water changed, and what it shows is, pixel for pixel, the
-// picture composed whole from the same painting, in the stroke and while its water spreads.
+// only the part the stroke and its water changed, at the refreshes' pace while the stroke paints
+// (a frame between two refreshes shows the picture as it was), and what it shows is, pixel for
+// pixel, the picture composed whole from the same painting, at each refresh of the stroke and
+// while its water spreads.
 class CanvasComposite : public CanvasAfterCommands, public testing::WithParamInterface<TCompositeRow> {
 protected:
     void Pen(QEvent::Type type, glm::vec2 scene, double pressure, Qt::MouseButton button, Qt::MouseButtons buttons)
@@ -435,24 +437,52 @@ protected:
     void FramesShown(int n)
     {
         for (int i = 0; i < n; ++i) {
+            const std::uint64_t stacks = StacksContent();
             Frames(1);
             if (++FrameCount % 3 == 0) Form->ScreenCaching()->SetRenderFlag(true);
             Form->Canvas()->repaint();
+            const bool refreshed = StacksContent() != stacks;
             const std::int64_t view = std::int64_t(Form->Canvas()->width()) * Form->Canvas()->height();
             const std::int64_t composed = Form->ViewScene()->ComposedPixels();
-            LeastComposedShare = std::min(LeastComposedShare, double(composed) / double(view));
-            // Against the view pixels of the box that holds all the water and paint still moving.
+            if (composed > 0) LeastComposedShare = std::min(LeastComposedShare, double(composed) / double(view));
+            if (Form->Stroking() && !refreshed && composed > 0) ++ComposedBetweenRefreshes;
+            // Against the view pixels of the box that holds all the water and paint still moving,
+            // over the frames since one last composed (a frame composes what they all changed).
+            // A frame that composes the whole paper (where the moving paper was not known yet)
+            // is not held to it.
             const std::optional<TScissorBox> box =
                 PaperRectToViewBox(Form->Camera(), S().Sim().Stepper().Active.Box(), 1);
-            if (box && composed > 0 && composed < view)
-                MostComposedOfBox =
-                    std::max(MostComposedOfBox, double(composed) / (double(box->Width) * double(box->Height)));
+            const TDim2D size = S().Sim().GridDim(TSimGrid::sgPaint);
+            const std::optional<TScissorBox> paper =
+                PaperRectToViewBox(Form->Camera(), TMyRect::Create(0, 0, size.Width, size.Height), 1);
+            const bool wholePaper = paper && double(composed) >= 0.9 * double(paper->Width) * double(paper->Height);
+            if (box) MovingSinceComposed = MovingSinceComposed ? Union(*MovingSinceComposed, *box) : *box;
+            if (MovingSinceComposed && composed > 0 && composed < view && !wholePaper)
+                MostComposedOfBox = std::max(MostComposedOfBox, double(composed) / (double(MovingSinceComposed->Width) *
+                                                                                    double(MovingSinceComposed->Height)));
+            if (composed > 0) MovingSinceComposed.reset();
         }
     }
+    // The newest content among the stacks the composite reads: it changes when they refresh.
+    std::uint64_t StacksContent()
+    {
+        const TViewCache::TCompositeStacks s = Form->ScreenCaching()->CompositeStacks();
+        std::uint64_t newest = 0;
+        for (const TGLTexture* t : {s.Above, s.Below, s.Active})
+            if (t) newest = std::max(newest, t->ContentSerial());
+        return newest;
+    }
+    static TScissorBox Union(const TScissorBox& a, const TScissorBox& b)
+    {
+        const int x = std::min(a.X, b.X), y = std::min(a.Y, b.Y);
+        return {x, y, std::max(a.X + a.Width, b.X + b.Width) - x, std::max(a.Y + a.Height, b.Y + b.Height) - y};
+    }
     // The canvas as the frames left it against the canvas composed whole from the same view
-    // caches.
+    // caches; refreshed first while a stroke paints (it shows the water as the last refresh
+    // found it).
     void ExpectComposedWhole(const std::string& when)
     {
+        if (Form->Stroking()) Form->ScreenCaching()->SetRenderFlag(true);
         const QImage kept = Form->Canvas()->grabFramebuffer();
         Form->ViewScene()->ForgetCanvasPicture();
         ExpectTheSame(kept, Form->Canvas()->grabFramebuffer(), "composite", when);
@@ -492,8 +522,10 @@ protected:
         Pen(QEvent::TabletRelease, {x, 1.5f}, 0, Qt::LeftButton, Qt::NoButton);
         Pen(QEvent::TabletLeaveProximity, {x, 1.5f}, 0, Qt::NoButton, Qt::NoButton);
     }
-    double LeastComposedShare = 1.0;
+    double LeastComposedShare = 1.0;  // of the frames that composed
     double MostComposedOfBox = 0.0;  // of the frames that composed part of the view
+    std::optional<TScissorBox> MovingSinceComposed;
+    int ComposedBetweenRefreshes = 0;  // frames of a stroke between two refreshes that composed
     int FrameCount = 0;
 };
 
@@ -522,7 +554,8 @@ TEST_P(CanvasComposite, ShowsThePictureComposedWhole)
     Pen(QEvent::TabletLeaveProximity, {3, 0.5f}, 0, Qt::NoButton, Qt::NoButton);
     FramesShown(20);  // the water spreads
     ExpectComposedWhole("after the stroke");
-    EXPECT_LT(LeastComposedShare, 0.5) << "a frame of the stroke composed no less than half the view";
+    EXPECT_LT(LeastComposedShare, 0.5) << "every frame of the stroke that composed composed half the view or more";
+    EXPECT_EQ(ComposedBetweenRefreshes, 0) << "frames of the stroke between two refreshes composed";
 }
 
 // Two strokes far apart, the second painted while the first one's water still spreads: the
