@@ -83,16 +83,6 @@ constexpr float MousePressure = 0.8f;         // the pressure a held mouse butto
 constexpr float PressRate = 0.2f;             // share of the way to the target height per frame
 constexpr int CaptionBarHeight = 30;
 
-// The newest content among the buffers the canvas's composite reads as its stacks.
-std::uint64_t StacksContent(TViewCache& cache)
-{
-    const TViewCache::TCompositeStacks s = cache.CompositeStacks();
-    std::uint64_t newest = 0;
-    for (const TGLTexture* t : {s.Above, s.Below, s.Active})
-        if (t) newest = std::max(newest, t->ContentSerial());
-    return newest;
-}
-
 // The newest content of the water the composite shows (its two maps take turns every step).
 std::uint64_t WaterContent(TModPaintSim& sim)
 {
@@ -1202,7 +1192,7 @@ void TFormMain::ShowCacheRefreshedAtOnce()
     NoteViewRegion();
     FViewRegion->Take();
     FCompositeChanges->Whole = true;
-    FCompositeChanges->Stacks = StacksContent(cache);
+    FCompositeChanges->Stacks = cache.CompositeStacksContent();
     FViewStep = FSession->StepCount();
     cache.SetRenderFlag(false);
     FCanvas->update();
@@ -1313,7 +1303,7 @@ void TFormMain::RefreshCanvasView()
         // The composite shows what the refresh redrew.
         if (boxes) FCompositeChanges->Paper.Note(changed);
         else FCompositeChanges->Whole = true;
-        FCompositeChanges->Stacks = StacksContent(cache);
+        FCompositeChanges->Stacks = cache.CompositeStacksContent();
         FCompositeChanges->Refreshed = true;
         FViewStep = FSession->StepCount();
         cache.SetRenderFlag(false);
@@ -1328,7 +1318,7 @@ void TFormMain::DrawCanvasComposite()
     // Only what changed under the composite is composed again; the rest of the picture is kept.
     TScreenCache& cache = *FViewCaches->ScreenCaching;
     TCompositeChanges& c = *FCompositeChanges;
-    const bool nothingButWater = !c.Whole && !FWholeViewStale && c.Stacks == StacksContent(cache);
+    const bool nothingButWater = !c.Whole && !FWholeViewStale && c.Stacks == cache.CompositeStacksContent();
     const bool refreshed = std::exchange(c.Refreshed, false);
     std::optional<std::vector<TScissorBox>> changed;
     // While a stroke paints, the paint shows at the refreshes' pace, and so does the water under
@@ -1341,7 +1331,7 @@ void TFormMain::DrawCanvasComposite()
         if (nothingButWater && c.Water == WaterContent(FSession->Sim())) changed = ViewBoxes(FCamera, c.Paper.TakeRects(0));
         c.Whole = false;
         c.Paper.Take();
-        c.Stacks = StacksContent(cache);
+        c.Stacks = cache.CompositeStacksContent();
         c.Water = WaterContent(FSession->Sim());
     }
     // While a stroke paints the picture is kept for the frames up to the next refresh.

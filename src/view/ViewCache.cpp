@@ -318,6 +318,15 @@ TGLTexture* TViewCache::TexLayerThumb(int i) const
     return GetMaterialTextureByName(*MLCacheThumb, LayerThumbName(i));
 }
 
+std::uint64_t TViewCache::CompositeStacksContent()
+{
+    const TCompositeStacks s = CompositeStacks();
+    std::uint64_t newest = 0;
+    for (const TGLTexture* t : {s.Above, s.Below, s.Active})
+        if (t) newest = std::max(newest, t->ContentSerial());
+    return newest;
+}
+
 TViewCache::TCompositeStacks TViewCache::CompositeStacks()
 {
     TCompositeStacks s;

@@ -195,6 +195,8 @@ public:
         TGLTexture* Active = nullptr;
     };
     TCompositeStacks CompositeStacks();
+    // The newest content among those buffers: it changes whenever one of them is drawn.
+    std::uint64_t CompositeStacksContent();
 
     // ---- size
     int Width() const { return Width_; }

@@ -437,11 +437,11 @@ protected:
     void FramesShown(int n)
     {
         for (int i = 0; i < n; ++i) {
-            const std::uint64_t stacks = StacksContent();
+            const std::uint64_t stacks = Form->ScreenCaching()->CompositeStacksContent();
             Frames(1);
             if (++FrameCount % 3 == 0) Form->ScreenCaching()->SetRenderFlag(true);
             Form->Canvas()->repaint();
-            const bool refreshed = StacksContent() != stacks;
+            const bool refreshed = Form->ScreenCaching()->CompositeStacksContent() != stacks;
             const std::int64_t view = std::int64_t(Form->Canvas()->width()) * Form->Canvas()->height();
             const std::int64_t composed = Form->ViewScene()->ComposedPixels();
             if (composed > 0) LeastComposedShare = std::min(LeastComposedShare, double(composed) / double(view));
@@ -462,15 +462,6 @@ protected:
                                                                                     double(MovingSinceComposed->Height)));
             if (composed > 0) MovingSinceComposed.reset();
         }
-    }
-    // The newest content among the stacks the composite reads: it changes when they refresh.
-    std::uint64_t StacksContent()
-    {
-        const TViewCache::TCompositeStacks s = Form->ScreenCaching()->CompositeStacks();
-        std::uint64_t newest = 0;
-        for (const TGLTexture* t : {s.Above, s.Below, s.Active})
-            if (t) newest = std::max(newest, t->ContentSerial());
-        return newest;
     }
     static TScissorBox Union(const TScissorBox& a, const TScissorBox& b)
     {
