@@ -315,7 +315,7 @@ void TViewCacheScene::DrawCanvasComposite(TViewCache& cache, const std::array<gl
     }
     TTextureFramebuffer picture(FCanvasPicture);
     if (!picture.Complete()) return direct();
-    const std::vector<TScissorBox> regions = kept ? *changed : std::vector<TScissorBox>{{0, 0, view.x, view.y}};
+    const std::vector<TScissorBox> regions = kept && changed ? *changed : std::vector<TScissorBox>{{0, 0, view.x, view.y}};
     for (const TScissorBox& region : regions) {
         if (region.Width <= 0 || region.Height <= 0) continue;
         BindFramebufferViewport(picture.Id(), view.x, view.y);

@@ -438,12 +438,14 @@ protected:
     {
         for (int i = 0; i < n; ++i) {
             const std::uint64_t stacks = Form->ScreenCaching()->CompositeStacksContent();
+            const int painted = Form->PaintedFrames();
             Frames(1);
             if (++FrameCount % 3 == 0) Form->ScreenCaching()->SetRenderFlag(true);
             Form->Canvas()->repaint();
             const bool refreshed = Form->ScreenCaching()->CompositeStacksContent() != stacks;
             const std::int64_t view = std::int64_t(Form->Canvas()->width()) * Form->Canvas()->height();
-            const std::int64_t composed = Form->ViewScene()->ComposedPixels();
+            // A busy machine may leave a frame unpainted: what the last paint composed counts once.
+            const std::int64_t composed = Form->PaintedFrames() != painted ? Form->ViewScene()->ComposedPixels() : 0;
             if (composed > 0) LeastComposedShare = std::min(LeastComposedShare, double(composed) / double(view));
             if (Form->Stroking() && !refreshed && composed > 0) ++ComposedBetweenRefreshes;
             // Against the view pixels of the box that holds all the water and paint still moving,
