@@ -56,6 +56,23 @@ bench::TBenchCache<std::pair<int, int>, TWetSim>& WetSims()
     return sims;
 }
 
+// The wet sim of that size; null, with the benchmark skipped for the reason, when there is none.
+TWetSim* WetSimOrSkip(benchmark::State& state, int w, int h)
+{
+    TWetSim* b = WetSims().Get({w, h});
+    if (b == nullptr) state.SkipWithError(WetSims().Error().c_str());
+    return b;
+}
+
+// A few idle-wet steps, then one step pass by pass per iteration (bench/PassBreakdown.h).
+void StepPassByPass(benchmark::State& state, TModPaintSim& sim)
+{
+    for (int i = 0; i < 3; ++i) sim.Stepper().Step(1.0 / 60.0, false);
+    bench::TPassBreakdown breakdown;
+    for (auto _ : state) breakdown.Run(sim, [&] { sim.Stepper().Step(1.0 / 60.0, false); });
+    breakdown.Report(state);
+}
+
 // Steps a cached paper with the brush lifted; arguments: width, height, passes limited to the
 // active region (1) or over the whole paper (0). Returns the paper, or null when it could not be made.
 TWetSim* RunIdleSteps(benchmark::State& state, bench::TBenchCache<std::pair<int, int>, TWetSim>& sims)
@@ -158,11 +175,8 @@ BENCHMARK(BM_PhysicsIdleDryStep)
 void BM_PhysicsCopyFloor(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
-    TWetSim* b = WetSims().Get({w, h});
-    if (!b) {
-        state.SkipWithError(WetSims().Error().c_str());
-        return;
-    }
+    TWetSim* b = WetSimOrSkip(state, w, h);
+    if (!b) return;
     TTextureOp& op = b->Sim->TextureOp();
     TGLTexture x(w, h, TGLTextureFormat::tfRGBAFloat16), y(w, h, TGLTextureFormat::tfRGBAFloat16);
     op.ClearTexture(x, glm::vec4(0.5f));
@@ -182,11 +196,8 @@ BENCHMARK(BM_PhysicsCopyFloor)->Args({768, 512})->Args({1920, 1080})->Unit(bench
 // over the whole paper: what a pass costs per texel, to set against the copy floor.
 void BM_PhysicsPass(benchmark::State& state)
 {
-    TWetSim* b = WetSims().Get({768, 512});
-    if (!b) {
-        state.SkipWithError(WetSims().Error().c_str());
-        return;
-    }
+    TWetSim* b = WetSimOrSkip(state, 768, 512);
+    if (!b) return;
     TModPaintSim& sim = *b->Sim;
     TGLFBORenderer* fbo[] = {&sim.FBOWetMaskUpdate, &sim.FBOAdvectPass1, &sim.FBOAdvectPass2, &sim.FBOLBMUpdate};
     TGLFBORenderer& r = *fbo[state.range(0)];
@@ -205,17 +216,11 @@ BENCHMARK(BM_PhysicsPass)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseR
 // One idle-wet step pass by pass (bench/PassBreakdown.h): arguments as BM_PhysicsIdleWetStep.
 void BM_PhysicsStepPasses(benchmark::State& state)
 {
-    TWetSim* b = WetSims().Get({int(state.range(0)), int(state.range(1))});
-    if (!b) {
-        state.SkipWithError(WetSims().Error().c_str());
-        return;
-    }
+    TWetSim* b = WetSimOrSkip(state, int(state.range(0)), int(state.range(1)));
+    if (!b) return;
     TModPaintSim& sim = *b->Sim;
     sim.Stepper().LimitToActiveRegion = state.range(2) != 0;
-    for (int i = 0; i < 3; ++i) sim.Stepper().Step(1.0 / 60.0, false);
-    bench::TPassBreakdown breakdown;
-    for (auto _ : state) breakdown.Run(sim, [&] { sim.Stepper().Step(1.0 / 60.0, false); });
-    breakdown.Report(state);
+    StepPassByPass(state, sim);
     sim.Stepper().LimitToActiveRegion = true;
 }
 BENCHMARK(BM_PhysicsStepPasses)
@@ -234,21 +239,15 @@ BENCHMARK(BM_PhysicsStepPasses)
 // colour passes more than dry ones, so a small wet region costs more per texel than the paper.
 void BM_PhysicsStepOverSquare(benchmark::State& state)
 {
-    TWetSim* b = WetSims().Get({768, 512});
-    if (!b) {
-        state.SkipWithError(WetSims().Error().c_str());
-        return;
-    }
+    TWetSim* b = WetSimOrSkip(state, 768, 512);
+    if (!b) return;
     TModPaintSim& sim = *b->Sim;
     const float n = float(state.range(0));
     const glm::vec2 half = 0.5f * sim.PaperSize() * glm::vec2(n / 768.0f, n / 512.0f);
     sim.Stepper().LimitToActiveRegion = false;
     sim.Stepper().ScissorFlow = true;
     sim.Brush.StrokeRect = {-half.x, -half.y, half.x, half.y};
-    for (int i = 0; i < 3; ++i) sim.Stepper().Step(1.0 / 60.0, false);
-    bench::TPassBreakdown breakdown;
-    for (auto _ : state) breakdown.Run(sim, [&] { sim.Stepper().Step(1.0 / 60.0, false); });
-    breakdown.Report(state);
+    StepPassByPass(state, sim);
     sim.Stepper().ScissorFlow = false;
     sim.Brush.StrokeRect = glm::vec4(0.0f);
     sim.Stepper().LimitToActiveRegion = true;

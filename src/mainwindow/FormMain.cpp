@@ -1318,7 +1318,8 @@ void TFormMain::DrawCanvasComposite()
     // Only what changed under the composite is composed again; the rest of the picture is kept.
     TScreenCache& cache = *FViewCaches->ScreenCaching;
     TCompositeChanges& c = *FCompositeChanges;
-    const bool nothingButWater = !c.Whole && !FWholeViewStale && c.Stacks == cache.CompositeStacksContent();
+    const std::uint64_t stacks = cache.CompositeStacksContent();
+    const bool nothingButWater = !c.Whole && !FWholeViewStale && c.Stacks == stacks;
     const bool refreshed = std::exchange(c.Refreshed, false);
     std::optional<std::vector<TScissorBox>> changed;
     // While a stroke paints, the paint shows at the refreshes' pace, and so does the water under
@@ -1331,7 +1332,7 @@ void TFormMain::DrawCanvasComposite()
         if (nothingButWater && c.Water == WaterContent(FSession->Sim())) changed = ViewBoxes(FCamera, c.Paper.TakeRects(0));
         c.Whole = false;
         c.Paper.Take();
-        c.Stacks = cache.CompositeStacksContent();
+        c.Stacks = stacks;
         c.Water = WaterContent(FSession->Sim());
     }
     // While a stroke paints the picture is kept for the frames up to the next refresh.
