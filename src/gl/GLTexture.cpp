@@ -214,4 +214,24 @@ void TGLTexture::Release()
     FStorageValid = false;
 }
 
+bool TGLTexture::AdoptStorage(TGLTexture& from)
+{
+    if (&from == this || from.FName.IsEmpty() || !from.FStorageValid || from.FAllocatedWidth != FWidth ||
+        from.FAllocatedHeight != FHeight || from.FAllocatedFormat != FFormat)
+        return false;
+    FName = std::move(from.FName);
+    FAllocatedWidth = FWidth;
+    FAllocatedHeight = FHeight;
+    FAllocatedFormat = FFormat;
+    // Storage new to this texture: framebuffers attach it again, nothing of its content is known.
+    FStorageSerial = ++NextStorageSerial;
+    FContentSerial = FStorageSerial;
+    FClearedContent = FMipmapsOfContent = 0;
+    FStorageValid = true;
+    FSamplingValid = false;
+    if (!FLabel.empty()) LabelGLObject(GL_TEXTURE, FName.Id(), FLabel);
+    from.Release();
+    return true;
+}
+
 } // namespace quillora

@@ -39,6 +39,7 @@ public:
     // Size of the storage on the GPU; 0 x 0 until the first Handle().
     int AllocatedWidth() const { return FAllocatedWidth; }
     int AllocatedHeight() const { return FAllocatedHeight; }
+    TGLTextureFormat AllocatedFormat() const { return FAllocatedFormat; }
     bool IsAllocated() const { return !FName.IsEmpty(); }
 
     // Sets the size; new storage is allocated on the next Handle() when it differs.
@@ -95,6 +96,11 @@ public:
     std::int64_t MemoryBytes() const;
     // Frees the GPU storage; the description stays.
     void Release();
+    // Takes over the storage of `from` when it has storage of the size and format this texture
+    // is described with (new storage would be allocated for it otherwise); `from` is left without
+    // storage. The contents are what `from` held: undefined, as fresh storage's are. False, and
+    // nothing changes, when the storage does not fit.
+    bool AdoptStorage(TGLTexture& from);
 
 private:
     bool NeedsStorage() const;

@@ -29,6 +29,30 @@ TEST_F(GLTextureStorage, AllocatesOnFirstHandleAndReallocatesOnResize)
     EXPECT_NE(t.StorageSerial(), serial);
 }
 
+// Storage handed over only where it fits the taker's description; the giver is left without,
+// and the taker counts as new storage (framebuffers attach it again).
+TEST_F(GLTextureStorage, AdoptedStorageMustFitAndLeavesTheGiverEmpty)
+{
+    TGLTexture giver(16, 8, TGLTextureFormat::tfRGBAFloat16);
+    const GLuint name = giver.Handle();
+    TGLTexture otherSize(16, 9, TGLTextureFormat::tfRGBAFloat16), otherFormat(16, 8, TGLTextureFormat::tfRGBAFloat32);
+    EXPECT_FALSE(otherSize.AdoptStorage(giver));
+    EXPECT_FALSE(otherFormat.AdoptStorage(giver));
+    EXPECT_TRUE(giver.IsAllocated());
+
+    TGLTexture taker(16, 8, TGLTextureFormat::tfRGBAFloat16);
+    const GLuint own = taker.Handle();
+    const auto serial = taker.StorageSerial();
+    ASSERT_TRUE(taker.AdoptStorage(giver));
+    EXPECT_FALSE(giver.IsAllocated());
+    EXPECT_EQ(taker.Handle(), name);
+    EXPECT_NE(taker.StorageSerial(), serial);
+    EXPECT_FALSE(glIsTexture(own)) << "the taker's own storage is freed";
+    EXPECT_FALSE(TGLTexture(16, 8, TGLTextureFormat::tfRGBAFloat16).AdoptStorage(giver)) << "nothing left to give";
+    test::FillTexture(taker, [](int x, int y) { return glm::vec4(float(x), float(y), 0, 1); });
+    EXPECT_EQ(test::TexelAt(test::ReadFloats(taker), 16, 3, 5), glm::vec4(3, 5, 0, 1));
+}
+
 TEST_F(GLTextureStorage, FailedAllocationKeepsTheOldTexture)
 {
     TGLTexture t(4, 4);

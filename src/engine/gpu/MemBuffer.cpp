@@ -20,6 +20,29 @@ int DryMapOperator(std::string_view name)
 
 } // namespace
 
+void TSpareTextures::Keep(TGLTexture& t)
+{
+    if (FCapacity <= 0 || !t.IsAllocated()) return;
+    TGLTexture spare(t.AllocatedWidth(), t.AllocatedHeight(), t.AllocatedFormat());
+    if (!spare.AdoptStorage(t)) return;
+    FSpare.push_back(std::move(spare));
+    while (int(FSpare.size()) > FCapacity) FSpare.pop_front();
+}
+
+bool TSpareTextures::Fit(TGLTexture& t)
+{
+    if (t.IsAllocated() && t.AllocatedWidth() == t.Width() && t.AllocatedHeight() == t.Height() &&
+        t.AllocatedFormat() == t.Format())
+        return false;
+    // The newest first: the maps of the step dropped last are the likeliest to fit.
+    for (auto it = FSpare.rbegin(); it != FSpare.rend(); ++it)
+        if (t.AdoptStorage(*it)) {
+            FSpare.erase(std::next(it).base());
+            return true;
+        }
+    return false;
+}
+
 std::vector<TMemBuffer::TSource> TMemBuffer::ActiveSources() const
 {
     std::vector<TSource> s;
@@ -100,6 +123,31 @@ void TMemBuffer::Write(TExtraImage& image)
     image.NotifyChange();
 }
 
+TMemBuffer::~TMemBuffer()
+{
+    GiveToSpares(FLib);
+    GiveToSpares(FCancelLib);
+}
+
+void TMemBuffer::GiveToSpares(TGLMaterialLibrary& lib)
+{
+    if (FSpares)
+        for (int i = 0; i < lib.Count(); ++i) FSpares->Keep(lib.At(i).Texture());
+}
+
+void TMemBuffer::DropCancelState()
+{
+    GiveToSpares(FCancelLib);
+    FCancelLib.Clear();
+}
+
+void TMemBuffer::Clone(TGLTexture& stored, TGLTexture& src)
+{
+    stored.InitFormatSize(src.Width(), src.Height(), src.Format());
+    if (FSpares) FSpares->Fit(stored);
+    FTextureOp.CloneTex(stored, src);
+}
+
 TGLLibMaterial& TMemBuffer::GetMaterial(int index) const
 {
     assert(index >= 0 && index < FLib.Count() && "TMemBuffer::GetMaterial: index >= count");
@@ -123,7 +171,7 @@ void TMemBuffer::Read(const TActiveLayerSets& sets, bool saveInOneGo)
         TGLTexture& stored = FLib.At(int(i)).Texture();
         int k = DryMapOperator(sources[i].Name);
         if (k < 0 || !FSubCopy) {
-            FTextureOp.CloneTex(stored, live);
+            Clone(stored, live);
             continue;
         }
         FSubCopyOps[std::size_t(k)]->CopyTextureToMemViewer(live);  // snapshot of the whole map
@@ -133,18 +181,18 @@ void TMemBuffer::Read(const TActiveLayerSets& sets, bool saveInOneGo)
         }
     }
     // A stroke's pen-down read: what a cancel needs beyond the step's own maps.
-    FCancelLib.Clear();
+    DropCancelState();
     if (saveInOneGo || !FInclude.Wet || FLiteMode) return;
     auto keep = [this](TGLLibMaterial& live) {
         TGLLibMaterial& m = FCancelLib.AddCopyOf(live);
         SetTextureMipmapping(m.Texture(), false);
-        FTextureOp.CloneTex(m.Texture(), live.Texture());
+        Clone(m.Texture(), live.Texture());
     };
     if (sets.LBM)
         for (const char* name : {"Dist1Map", "Dist2Map"})
             if (TGLLibMaterial* live = sets.LBM->RawPing().ByName(name)) {
                 keep(*live);
-                FTextureOp.CloneTex(FCancelLib.At(FCancelLib.Count() - 1).Texture(), sets.LBM->Read(name));
+                Clone(FCancelLib.At(FCancelLib.Count() - 1).Texture(), sets.LBM->Read(name));
             }
     if (sets.SupPaint) keep(*sets.SupPaint);
 }

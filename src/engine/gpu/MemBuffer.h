@@ -5,6 +5,7 @@
 #include "engine/gpu/GLMatLibPingPong.h"
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -38,6 +39,28 @@ struct TActiveLayerSets {
     TGLLibMaterial* SupPaint = nullptr;
 };
 
+// Storage of copies no longer needed (an undo step that fell off the stack, a stroke's cancel
+// state), kept for the next copies of the same size and format: fresh storage costs more than
+// the copy into it (the memory is cleared, and memory new to the process is faulted in page by
+// page), and every stroke keeps the same maps again. The newest `capacity` are kept. GL thread.
+class TSpareTextures {
+public:
+    explicit TSpareTextures(int capacity = DefaultCapacity) : FCapacity(capacity) {}
+    // A stroke's step keeps at most ten maps (seven, and three for its cancel state).
+    static constexpr int DefaultCapacity = 12;
+    // Takes over t's storage, if it has any; t is left without storage.
+    void Keep(TGLTexture& t);
+    // Gives t kept storage of the size and format it is described with, unless it has such
+    // storage already; false when none is kept.
+    bool Fit(TGLTexture& t);
+    int Count() const { return int(FSpare.size()); }
+    void Clear() { FSpare.clear(); }
+
+private:
+    int FCapacity;
+    std::deque<TGLTexture> FSpare;
+};
+
 // Copies of one layer's textures in a library of its own. Active-layer buffers may keep only a
 // rectangle (the region a stroke touched) of the three dry-paint maps: snapshots are taken by
 // three operators of their own at Read and cut at ReadPart2. Needs the context current.
@@ -52,6 +75,13 @@ public:
     TMemBuffer(TGLMaterialLibrary& layerBuffer, bool liteMode, TTextureOp& textureOp);
     // Extra-image buffer (underlay, overlay): one material "ExtraImage" like the picture's texture.
     TMemBuffer(const TExtraImage& image, TTextureOp& textureOp);
+    // The storage goes to the spares, when set.
+    ~TMemBuffer();
+    TMemBuffer(const TMemBuffer&) = delete;
+    TMemBuffer& operator=(const TMemBuffer&) = delete;
+    // Copies take their storage from `spares` and give it back there when dropped; unset, they
+    // allocate and free their own. Must outlive the buffer.
+    void SetSpares(TSpareTextures* spares) { FSpares = spares; }
 
     // Fills an active-layer buffer from the sets' read copies.
     void Read(const TActiveLayerSets& sets, bool saveInOneGo);
@@ -65,7 +95,7 @@ public:
     // cancelled before pen up is taken back exactly. Dropped at pen up: the step then keeps
     // what every step keeps.
     bool HasCancelState() const { return FCancelLib.Count() > 0; }
-    void DropCancelState() { FCancelLib.Clear(); }
+    void DropCancelState();
     // Inactive layers: copy the library in, or back out.
     void Read(TGLMaterialLibrary& layerBuffer);
     void RestoreIA(TGLMaterialLibrary& layerBuffer);
@@ -97,6 +127,9 @@ private:
     struct TSource { const char* Name; TGLMatLibPingPong* TActiveLayerSets::*Set; };
     std::vector<TSource> ActiveSources() const;
     bool IsDryMap(std::string_view name) const;
+    // stored becomes a copy of src, on spare storage when there is some.
+    void Clone(TGLTexture& stored, TGLTexture& src);
+    void GiveToSpares(TGLMaterialLibrary& lib);
 
     TGLMaterialLibrary FLib{"GPUMemStackItem"};
     TGLMaterialLibrary FCancelLib{"GPUMemStackCancel"};
@@ -112,6 +145,7 @@ private:
     TActiveLayerInclude FInclude;
     TSavedType FSavedType = TSavedType::stNone;
     TGLMaterialLibrary* FSrcLayerBuffer = nullptr;
+    TSpareTextures* FSpares = nullptr;
 };
 
 // Buffers of several inactive layers, each with the index of its layer.

@@ -480,6 +480,7 @@ void TUndoManager::Clear()
         FAwaitingPart2 = false;
         FUndoStack.Clear();
         FRedoStack.Clear();
+        FStore.ReleaseSpares();
     }
     BufferStackChange(false, true);
 }
@@ -491,6 +492,7 @@ void TUndoManager::SetLevelOfUndo(int level)
         FLevelOfUndo = level;
         FUndoStack.SetMaxHeight(level);
         FRedoStack.SetMaxHeight(level);
+        FStore.ReleaseSpares();
         BufferStackChange(false, true);
     }
     FEnabled = level > 0;

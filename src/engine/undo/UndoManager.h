@@ -124,6 +124,8 @@ public:
     // Creates and fills the buffers of plan; nullptr when the plan keeps nothing.
     virtual std::unique_ptr<TUndoContent> Save(const TUndoContentPlan& plan, const TUndoOperation& op,
                                                 bool saveInOneGo, bool useSubCopy) = 0;
+    // Frees what the store keeps for steps to come (the stacks were emptied or cut down).
+    virtual void ReleaseSpares() {}
 };
 
 // WholeTextureRect becomes the whole map; any other rectangle grows to at least UndoMinRectSize

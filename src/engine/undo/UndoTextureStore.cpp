@@ -103,6 +103,7 @@ std::unique_ptr<TUndoContent> TUndoTextureStore::Save(const TUndoContentPlan& pl
         c->Active = std::make_unique<TMemBuffer>(FSources.Active, op.DryMaskRect, lite, info, op.WholeDryMask,
                                                  plan.Active, FTextureOp, useSubCopy, SubCopyOps());
         c->Active->OnClearSurfaceWetness = FSources.OnClearSurfaceWetness;
+        c->Active->SetSpares(&FSpares);
         if (plan.FillActive) c->Active->Read(FSources.Active, saveInOneGo);
     }
     if ((plan.AllLayers || plan.SingleLayer >= 0) && FSources.Layers) {

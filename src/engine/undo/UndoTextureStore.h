@@ -44,11 +44,17 @@ public:
     std::array<TTextureOp*, 3> SubCopyOps();
     // Bytes the snapshots hold now (three full dry-mask-grid maps during and after a stroke).
     std::int64_t SnapshotBytes() const;
+    // The storage of dropped copies, kept for the next steps' copies of the active layer (a
+    // stroke's cancel state dropped at pen up; the step that fell off the stack when a new one
+    // came): the storage a stroke's step needs is mostly there.
+    TSpareTextures& Spares() { return FSpares; }
+    void ReleaseSpares() override { FSpares.Clear(); }
 
 private:
     TTextureOp& FTextureOp;
     TUndoTextureSources FSources;
     std::array<std::unique_ptr<TTextureOp>, 3> FSubCopyOps;
+    TSpareTextures FSpares;
 };
 
 } // namespace quillora

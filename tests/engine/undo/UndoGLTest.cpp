@@ -1,5 +1,6 @@
 // Undo steps on the GPU: a stroke undone and redone map for map, the stroke's rectangle of the dry
-// mask, the pictures, the footprint of a step and no growth over many strokes.
+// mask, steps on recycled storage, the pictures, the footprint of a step and no growth over many
+// strokes.
 #include "SimTestFixture.h"
 
 #include "engine/undo/UndoTextureStore.h"
@@ -166,6 +167,45 @@ TEST_F(UndoGL, CancelledStrokeLeavesNoPaint)
     EXPECT_EQ(Differences(test::StrokeStepMaps(*Sim), before, &first), 0) << first;
     EXPECT_FALSE(Undo->CanUndo());
     EXPECT_FALSE(Undo->CanRedo());
+}
+
+// A step takes the storage of the copies dropped before it (a stroke's cancel state at pen up,
+// the step that fell off the stack) and still puts back exactly what it kept, a cancel too.
+TEST_F(UndoGL, StepsOnDroppedCopiesStorageStayExact)
+{
+    InitUndo();
+    Undo->SetLevelOfUndo(2);
+    Stroke(-3.0f, 1.0f);
+    EXPECT_EQ(Store->Spares().Count(), 3) << "pen up keeps the cancel state's water populations and supplement";
+    Stroke(3.0f, -1.0f);
+    SettleCopies();
+    const TMapState beforeThird = test::StrokeStepMaps(*Sim);
+    Stroke(0.0f, 2.0f);
+    EXPECT_EQ(Store->Spares().Count(), 8) << "the first step fell off: its five maps are kept too";
+    SettleCopies();
+    const TMapState beforeFourth = test::StrokeStepMaps(*Sim);
+    Stroke(-1.0f, -2.0f);
+    EXPECT_LE(Store->Spares().Count(), TSpareTextures::DefaultCapacity);
+    ASSERT_TRUE(Undo->UserUndo());
+    std::string first;
+    EXPECT_EQ(Differences(test::StrokeStepMaps(*Sim), beforeFourth, &first), 0) << "undo of the fourth: " << first;
+    ASSERT_TRUE(Undo->UserUndo());
+    first.clear();
+    EXPECT_EQ(Differences(test::StrokeStepMaps(*Sim), beforeThird, &first), 0) << "undo of the third: " << first;
+
+    // A stroke cancelled on kept storage (the redo steps it dropped gave theirs) leaves the maps
+    // as they were.
+    StartStroke(0.8f);
+    Undo->SaveToUndo(true, NewUndoOperation(uaActiveLayerSanSP, {}, false, TQuarter::qtUndefined, 0), false);
+    for (int i = 0; i < 3; ++i) Sim->Stepper().Step(1.0 / 60.0, false);
+    SettleCopies();
+    ASSERT_GT(Differences(beforeThird, test::StrokeStepMaps(*Sim)), 0);
+    ASSERT_TRUE(Undo->RevertLastSaveUndo());
+    first.clear();
+    EXPECT_EQ(Differences(test::StrokeStepMaps(*Sim), beforeThird, &first), 0) << "after the cancel: " << first;
+
+    Undo->SetLevelOfUndo(0);
+    EXPECT_EQ(Store->Spares().Count(), 0) << "undo switched off keeps nothing";
 }
 
 TEST_F(UndoGL, PicturesComeBackAndAMissingOneIsClearedAgain)
