@@ -3,6 +3,7 @@
 #include "engine/artwork/Paper.h"
 #include "engine/support/SimSupport.h"
 #include "engine/undo/UndoManager.h"
+#include "engine/undo/UndoTextureStore.h"
 #include "foundation/Files.h"
 #include "params/EngineHost.h"
 
@@ -124,6 +125,8 @@ void TGPURecovery::DoOnGPUException(const std::string& errorMsg)
         if (OnEndStroke) OnEndStroke();
     }
 
+    // Storage kept for the undo steps to come goes first: the fault may be exhausted memory.
+    FSupport.UndoStore().ReleaseSpares();
     if (RecreateTextures()) return;
 
     // The maps cannot be kept on the GPU: save what was read back, then the safe size.
