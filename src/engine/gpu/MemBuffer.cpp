@@ -183,18 +183,17 @@ void TMemBuffer::Read(const TActiveLayerSets& sets, bool saveInOneGo)
     // A stroke's pen-down read: what a cancel needs beyond the step's own maps.
     DropCancelState();
     if (saveInOneGo || !FInclude.Wet || FLiteMode) return;
-    auto keep = [this](TGLLibMaterial& live) {
-        TGLLibMaterial& m = FCancelLib.AddCopyOf(live);
+    // A material described like `like`, holding a copy of `from` (the populations are copied
+    // once, from their read copy).
+    auto keep = [this](const TGLLibMaterial& like, TGLTexture& from) {
+        TGLLibMaterial& m = FCancelLib.AddCopyOf(like);
         SetTextureMipmapping(m.Texture(), false);
-        Clone(m.Texture(), live.Texture());
+        Clone(m.Texture(), from);
     };
     if (sets.LBM)
         for (const char* name : {"Dist1Map", "Dist2Map"})
-            if (TGLLibMaterial* live = sets.LBM->RawPing().ByName(name)) {
-                keep(*live);
-                Clone(FCancelLib.At(FCancelLib.Count() - 1).Texture(), sets.LBM->Read(name));
-            }
-    if (sets.SupPaint) keep(*sets.SupPaint);
+            if (const TGLLibMaterial* live = sets.LBM->RawPing().ByName(name)) keep(*live, sets.LBM->Read(name));
+    if (sets.SupPaint) keep(*sets.SupPaint, sets.SupPaint->Texture());
 }
 
 void TMemBuffer::ReadPart2(const TMyRect& boundingRect)
