@@ -187,9 +187,11 @@ void TGLFence::Reset()
 
 // ---- TActiveProbe ---------------------------------------------------------------------------
 
-void TActiveProbe::Issue(TTextureOp& op, TGLTexture& mask, TGLTexture& dist0, TGLTexture& supPaint, const TMyRect& box)
+void TActiveProbe::Issue(TTextureOp& op, TGLTexture& mask, TGLTexture& dist0, TGLTexture& supPaint, TGLTexture& paint,
+                         float alphaMode, const TMyRect& box)
 {
     FFence.Reset();
+    FAlphaMode = alphaMode;
     FPaintWidth = mask.Width();
     FPaintHeight = mask.Height();
     const int tw = (FPaintWidth + TileTexels - 1) / TileTexels, th = (FPaintHeight + TileTexels - 1) / TileTexels;
@@ -209,6 +211,8 @@ void TActiveProbe::Issue(TTextureOp& op, TGLTexture& mask, TGLTexture& dist0, TG
         sh.SetSampler("tMk", mask);
         sh.SetSampler("tD0", dist0);
         sh.SetSampler("tSup", supPaint);
+        sh.SetSampler("tWp", paint);
+        sh.SetUniform("uAlphaMode", alphaMode);
         sh.SetUniform("uTile", TileTexels);
     };
     op.SetScissorBox({FTileRect.Left, FTileRect.Top, FTileRect.GetWidth(), FTileRect.GetHeight()});
@@ -246,6 +250,8 @@ std::optional<TMyRect> TActiveProbe::Answer(bool wait)
 {
     if (FTileRect.IsEmpty() && !FFence.Placed()) {
         FRuns.clear();
+        FPigmentRuns.clear();
+        FPigmentBox = {};
         return TMyRect{};
     }
     if (!(wait ? FFence.Wait() : FFence.Passed())) return std::nullopt;
@@ -255,29 +261,40 @@ std::optional<TMyRect> TActiveProbe::Answer(bool wait)
     glBindBuffer(GL_PIXEL_PACK_BUFFER, FBuffer.Id());
     glGetBufferSubData(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(FBytes.size()), FBytes.data());
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    TMyRect tiles;
-    FRuns.clear();
     const TMyRect paper = TMyRect::Create(0, 0, FPaintWidth, FPaintHeight);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w;) {
-            if (FBytes[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4] == 0) {
-                ++x;
-                continue;
+    // The runs of flagged tiles in one channel, in paint-map texels, and their bounding box.
+    auto runsOf = [&](std::size_t channel, std::vector<TMyRect>& runs) {
+        runs.clear();
+        TMyRect texels;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w;) {
+                auto flagged = [&](int i) { return FBytes[(std::size_t(y) * std::size_t(w) + std::size_t(i)) * 4 + channel] != 0; };
+                if (!flagged(x)) {
+                    ++x;
+                    continue;
+                }
+                int end = x + 1;
+                while (end < w && flagged(end)) ++end;
+                const TMyRect run = TMyRect::Intersect(
+                    TMyRect::Create((FTileRect.Left + x) * TileTexels, (FTileRect.Top + y) * TileTexels,
+                                    (FTileRect.Left + end) * TileTexels, (FTileRect.Top + y + 1) * TileTexels),
+                    paper);
+                runs.push_back(run);
+                texels.Union(run);
+                x = end;
             }
-            int end = x + 1;
-            while (end < w && FBytes[(std::size_t(y) * std::size_t(w) + std::size_t(end)) * 4] != 0) ++end;
-            tiles.Union(TMyRect::Create(x, y, end, y + 1));
-            FRuns.push_back(TMyRect::Intersect(TMyRect::Create((FTileRect.Left + x) * TileTexels, (FTileRect.Top + y) * TileTexels,
-                                                               (FTileRect.Left + end) * TileTexels,
-                                                               (FTileRect.Top + y + 1) * TileTexels),
-                                               paper));
-            x = end;
-        }
-    if (tiles.IsEmpty()) return TMyRect{};
-    TMyRect texels{(FTileRect.Left + tiles.Left) * TileTexels, (FTileRect.Top + tiles.Top) * TileTexels,
-                   (FTileRect.Left + tiles.Right) * TileTexels, (FTileRect.Top + tiles.Bottom) * TileTexels};
-    texels.Intersect(TMyRect::Create(0, 0, FPaintWidth, FPaintHeight));
-    return texels;
+        return texels.IsEmpty() ? TMyRect{} : texels;
+    };
+    FPigmentBox = runsOf(1, FPigmentRuns);
+    return runsOf(0, FRuns);
+}
+
+TMyRect TActiveProbe::TileBox() const
+{
+    if (FTileRect.IsEmpty()) return {};
+    return TMyRect::Intersect(TMyRect::Create(FTileRect.Left * TileTexels, FTileRect.Top * TileTexels, FTileRect.Right * TileTexels,
+                                              FTileRect.Bottom * TileTexels),
+                              TMyRect::Create(0, 0, FPaintWidth, FPaintHeight));
 }
 
 } // namespace quillora

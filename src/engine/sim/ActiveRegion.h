@@ -127,14 +127,23 @@ public:
     static constexpr int TileTexels = 4;  // paint-map texels per tile side
 
     // Flags the tiles under `box` (paint-map texels) from the maps given; the answer is ready
-    // when Answer() returns it. Needs the context; compiles its program on first use.
-    void Issue(TTextureOp& op, TGLTexture& mask, TGLTexture& dist0, TGLTexture& supPaint, const TMyRect& box);
+    // when Answer() returns it. Needs the context; compiles its program on first use. The
+    // pigment flags read `paint` as the colour passes of that alpha mode do.
+    void Issue(TTextureOp& op, TGLTexture& mask, TGLTexture& dist0, TGLTexture& supPaint, TGLTexture& paint, float alphaMode,
+               const TMyRect& box);
     // The bounding box (paint-map texels) of the active tiles of the last probe, once the GPU
     // has finished it; nothing while it has not. With `wait`, blocks until it has.
     std::optional<TMyRect> Answer(bool wait = false);
     // The runs of active tiles (paint-map texels, one rectangle per run along a row of tiles) of
     // the answer Answer() last returned.
     const std::vector<TMyRect>& AnswerRuns() const { return FRuns; }
+    // Of the same answer, the tiles holding pigment the colour passes could move: their bounding
+    // box and runs (paint-map texels; inside the box probed, which TileBox() gives), and the
+    // alpha mode they were read in.
+    const TMyRect& PigmentBox() const { return FPigmentBox; }
+    const std::vector<TMyRect>& PigmentRuns() const { return FPigmentRuns; }
+    TMyRect TileBox() const;
+    float AlphaMode() const { return FAlphaMode; }
     void Cancel() { FFence.Reset(); }
 
 private:
@@ -146,7 +155,9 @@ private:
     TMyRect FTileRect;   // tiles read back
     int FPaintWidth = 0, FPaintHeight = 0;
     std::vector<std::uint8_t> FBytes;
-    std::vector<TMyRect> FRuns;
+    std::vector<TMyRect> FRuns, FPigmentRuns;
+    TMyRect FPigmentBox;
+    float FAlphaMode = 0.0f;
 };
 
 } // namespace quillora

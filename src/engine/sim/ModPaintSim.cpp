@@ -744,7 +744,9 @@ std::vector<TModPaintSim::TPassPart> TModPaintSim::SplitPerGrid(const TSimPassPl
         if (plan.Scissor == TPassScissor::psFlow && !dim.IsDifferent(P)) {
             // The flow passes draw the active region's rectangles (on the paint grid; another
             // grid draws their box).
-            p.Rects = Step().FlowRects(plan.FlowMarginTexelsP);
+            p.Rects = plan.PigmentMarginTexelsP >= 0 ? Step().PigmentRects(plan.FlowMarginTexelsP, plan.PigmentMarginTexelsP,
+                                                                           AlphaModeValue(Env.ArtworkAlphaMode))
+                                                     : Step().FlowRects(plan.FlowMarginTexelsP);
             p.Region = {};
             for (const TMyRect& r : p.Rects) p.Region.Union(r);
             if (p.Region.IsEmpty()) p.Region = {};
@@ -908,7 +910,8 @@ std::uint64_t TModPaintSim::FlowMapsSerial()
 
 void TModPaintSim::IssueActiveProbe(TActiveProbe& probe, const TMyRect& box)
 {
-    probe.Issue(TextureOp(), FWetMaskSet->Read("MaskMap"), FLBMSet->Read("Dist0Map"), SupPaintMap(), box);
+    probe.Issue(TextureOp(), FWetMaskSet->Read("MaskMap"), FLBMSet->Read("Dist0Map"), SupPaintMap(), FPaintMapSet->Read("PaintMap"),
+                AlphaModeValue(Env.ArtworkAlphaMode), box);
 }
 
 } // namespace quillora

@@ -107,6 +107,9 @@ struct TSimPassPlan {
     // A flow pass whose results the next one reads around each texel it draws draws this many
     // texels more around the region.
     int FlowMarginTexelsP = 0;
+    // A colour pass (0 or more) draws only where pigment may be, this many texels more around it
+    // (the region's rectangles, ISimStep::PigmentRects); -1: wherever the flow region is.
+    int PigmentMarginTexelsP = -1;
 };
 
 

@@ -365,8 +365,11 @@ TSimPassPlan TModPaintSim::AdvectPass1Plan()
     // Its sites themselves, packed by the wet-front pass, likewise.
     FAdvectFromFrontSites = SeepLinesFit(*this) && FFrontSitesSerial != 0 && FFrontSitesSerial == FlowMapsSerial();
     SelectVariant(*p.PaperProgram, FrontSitesDefine, FAdvectFromFrontSites);
-    // The corrector reads the sites and amounts of every neighbour of the texels it draws.
+    // The corrector reads the sites and amounts of every neighbour of the texels it draws. It
+    // draws where pigment was when the step began and the two texels it can move by then (one
+    // by this pass, one by its own); this pass one more.
     p.FlowMarginTexelsP = 1;
+    p.PigmentMarginTexelsP = 2;
     // While the front does not evaporate the predictor adds no pull to the sites it read: the
     // corrector reads them where the wet-front pass packed them, and the predictor writes none.
     FCorrectorFromFrontSites = FAdvectFromFrontSites && stillFront;
@@ -384,6 +387,8 @@ TSimPassPlan TModPaintSim::AdvectPass2Plan()
     SelectVariant(*p.PaperProgram, StrokeSourceDefine, UseStatePrograms && !Env.SrcColMapApply);
     SelectVariant(*p.PaperProgram, SameGridDefine, SameGrid(*this));
     SelectVariant(*p.PaperProgram, FacesWrittenOutDefine, Step().FlowRegionKnown());
+    // The pigment region has grown by the predictor's reach since it drew.
+    p.PigmentMarginTexelsP = 0;
     p.Groups = {{SetTarget(*FPaintMapSet, "PaintMap", sgPaint)}};
     return p;
 }

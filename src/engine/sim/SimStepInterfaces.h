@@ -108,6 +108,14 @@ public:
     // Whether the flow passes draw the active region as a probe found it (its rectangles hold
     // mostly wet paper), not the whole paper or a box nobody probed.
     virtual bool FlowRegionKnown() const { return false; }
+    // What a colour pass draws: the rectangles of FlowRects(flowMargin) that can hold pigment
+    // (as a probe read the paint in `alphaMode`, grown by `pigmentMargin` and by what spread
+    // since). Beyond them the paint is stored as those passes store none and stays so. Without
+    // such an answer, FlowRects(flowMargin).
+    virtual std::vector<TMyRect> PigmentRects(int flowMargin, int /*pigmentMargin*/, float /*alphaMode*/)
+    {
+        return FlowRects(flowMargin);
+    }
     // Before every pass: writes nobody accounted for make the region unknown (true: there were).
     virtual bool BeforePass() = 0;
     // After every pass: a flow pass grows the region by what it spreads, any other adds the

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include <cmath>
+#include <span>
+#include <tuple>
 
 namespace quillora {
 
@@ -218,9 +220,25 @@ void TSimStepper::RunWaterPasses(bool economy)
     }
     if (economy) return;
     const bool limited = LimitToActiveRegion && WaterStaysLocal();
-    if (!limited) Active.Invalidate();
+    if (!limited) {
+        Active.Invalidate();
+        Pigment.Invalidate();
+    }
     if (Active.ProbePending() && StepCount - FProbeIssuedStep >= ProbeAnswerDelay)
-        if (std::optional<TMyRect> a = FProbe.Answer(true)) Active.ProbeAnswered(Active.PendingProbe(), *a, &FProbe.AnswerRuns());
+        if (std::optional<TMyRect> a = FProbe.Answer(true)) {
+            Active.ProbeAnswered(Active.PendingProbe(), *a, &FProbe.AnswerRuns());
+            // The paper beyond the box the probe read may hold pigment anywhere.
+            const TDim2D P = FHost.GridDim(TSimGrid::sgPaint);
+            const TMyRect probed = FProbe.TileBox();
+            std::vector<TMyRect> runs = FProbe.PigmentRuns();
+            TMyRect box = FProbe.PigmentBox();
+            for (const TMyRect& r : RectMinus(TMyRect::Create(0, 0, P.Width, P.Height), std::span(&probed, probed.IsEmpty() ? 0 : 1))) {
+                runs.push_back(r);
+                box.Union(r);
+            }
+            Pigment.ProbeAnswered(Pigment.PendingProbe(), box, &runs);
+            FPigmentAlphaMode = FProbe.AlphaMode();
+        }
     if ((FHost.FullMode() || b.LoadWetness > 0.0f) && WetMaskEnabled) {
         FHost.RenderPass(TSimPass::spWetMask);
         if (b.TickExpression) b.TickExpression();
@@ -270,31 +288,65 @@ std::vector<TMyRect> TSimStepper::FlowRects(int margin)
     return rects;
 }
 
+std::vector<TMyRect> TSimStepper::PigmentRects(int flowMargin, int pigmentMargin, float alphaMode)
+{
+    std::vector<TMyRect> flow = FlowRects(flowMargin);
+    if (!FlowRegionKnown() || !Pigment.Known() || alphaMode != FPigmentAlphaMode) return flow;
+    std::vector<TMyRect> rects;
+    for (const TMyRect& p : Pigment.Rects(pigmentMargin))
+        for (const TMyRect& f : flow)
+            if (TMyRect r = TMyRect::Intersect(p, f); !r.IsEmpty()) rects.push_back(r);
+    // Pieces one above the other with the same sides are drawn as one.
+    std::sort(rects.begin(), rects.end(), [](const TMyRect& a, const TMyRect& b) {
+        return std::tie(a.Left, a.Right, a.Top) < std::tie(b.Left, b.Right, b.Top);
+    });
+    std::vector<TMyRect> joined;
+    for (const TMyRect& r : rects)
+        if (!joined.empty() && joined.back().Left == r.Left && joined.back().Right == r.Right && joined.back().Bottom == r.Top)
+            joined.back().Bottom = r.Bottom;
+        else
+            joined.push_back(r);
+    return joined;
+}
+
 bool TSimStepper::BeforePass()
 {
     const TDim2D P = FHost.GridDim(TSimGrid::sgPaint);
-    if (!Active.Fits(P.Width, P.Height)) Active.Reset(P.Width, P.Height);
+    if (!Active.Fits(P.Width, P.Height)) {
+        Active.Reset(P.Width, P.Height);
+        Pigment.Reset(P.Width, P.Height);
+    }
     if (Active.Untouched(FHost.FlowMapsSerial())) return false;
     Active.Invalidate();
+    Pigment.Invalidate();
     return true;
 }
 
 // The wet front reaches one texel further per pass; water one water cell, which the texels of
-// the cells it leaves already cover but for the cell's other texels.
+// the cells it leaves already cover but for the cell's other texels. Pigment moves a texel per
+// colour pass; the pigment region grows with the active region too, so that paper the probe did
+// not read stays in it wherever the active region reaches.
 void TSimStepper::AfterPass(TSimPass pass, bool flowPass, const TMyRect& writtenP)
 {
     if (flowPass) {
-        if (pass == TSimPass::spWetMask) Active.Grow(1);
-        if (pass == TSimPass::spWaterFlow) Active.Grow(std::max(1, FHost.LBMRatio()) - 1);
+        int grown = 0;
+        if (pass == TSimPass::spWetMask) grown = 1;
+        if (pass == TSimPass::spWaterFlow) grown = std::max(1, FHost.LBMRatio()) - 1;
+        Active.Grow(grown);
+        const bool colour = pass == TSimPass::spAdvectPass1 || pass == TSimPass::spAdvectPass2 || pass == TSimPass::spColorUpdate;
+        Pigment.Grow(colour ? 1 : grown);
     } else {
         Active.AddWritten(writtenP);
+        Pigment.AddWritten(writtenP);
     }
     Active.AccountFor(FHost.FlowMapsSerial());
+    Pigment.AccountFor(FHost.FlowMapsSerial());
 }
 
 void TSimStepper::ProbeActiveRegion()
 {
     Active.ProbeIssued();
+    Pigment.ProbeIssued();
     FProbeIssuedStep = StepCount;
     FHost.IssueActiveProbe(FProbe, Active.Box());
 }

@@ -103,6 +103,10 @@ public:
     // at the answer practically never blocks.
     int ProbeAnswerDelay = 1;
     TActiveRegion Active;
+    // Within it, the texels whose paint the colour passes may change: where a probe found
+    // pigment (or the stroke's pigment waiting), what passes wrote since, grown by what the
+    // colour passes spread, and, beyond the box the probe read, wherever the active region grew.
+    TActiveRegion Pigment;
     // ISimStep: what the passes read of the step, and the active region's bookkeeping around
     // every pass.
     TSimStepView View() const override;
@@ -110,6 +114,7 @@ public:
     TMyRect FlowRegion() override;
     bool FlowRegionKnown() const override { return LimitToActiveRegion && Active.Known(); }
     std::vector<TMyRect> FlowRects(int margin) override;
+    std::vector<TMyRect> PigmentRects(int flowMargin, int pigmentMargin, float alphaMode) override;
     bool BeforePass() override;
     void AfterPass(TSimPass pass, bool flowPass, const TMyRect& writtenP) override;
 
@@ -135,6 +140,7 @@ private:
     std::uint32_t FSettingsToken = 0;
     TActiveProbe FProbe;
     int FProbeIssuedStep = 0;
+    float FPigmentAlphaMode = 0.0f;  // the alpha mode the pigment region's answer read the paint in
 };
 
 } // namespace quillora

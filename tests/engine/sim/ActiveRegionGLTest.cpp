@@ -115,6 +115,8 @@ struct TRegionCase {
     bool MovingBrush;   // a stroke moves across the paper for the first steps
     bool LateDrop;      // water written straight into the map between steps
     bool Drying;        // evaporation dries the paper within the run
+    bool WetPaper = false;      // the whole sheet moistened first: pigment only where the brush laid it
+    bool PigmentAhead = false;  // pigment lying on dry paper beside the drop, which the drop reaches
 };
 std::ostream& operator<<(std::ostream& os, const TRegionCase& c) { return os << c.Name; }
 
@@ -138,16 +140,46 @@ protected:
     int SplitSteps = 0;
     // Steps whose colour passes wrote the four faces out (over a probed region) instead of looping.
     int WrittenOutSteps = 0;
+    // Steps whose colour passes drew fewer texels than the wet-front pass (only where pigment is).
+    int PigmentSteps = 0;
+    // Pigment written straight into the paint map beside the drop, before the first step.
+    static void PigmentPatch(TModPaintSim& sim, const TMyRect& rect)
+    {
+        TGLTexture& pm = sim.PaintMapSet().Read("PaintMap");
+        auto p = ReadFloats(pm);
+        const bool white = p[0] == 1.0f;  // no pigment is stored as white with alpha from colour
+        for (int y = rect.Top; y < rect.Bottom; ++y)
+            for (int x = rect.Left; x < rect.Right; ++x) {
+                float* q = &p[(std::size_t(y) * std::size_t(pm.Width()) + std::size_t(x)) * 4];
+                const float amount[4] = {0.3f, 0.2f, 0.1f, 0.4f};
+                for (int i = 0; i < 4; ++i) q[i] = white && i < 3 ? 1.0f - amount[i] : amount[i];
+            }
+        WriteTextureRect(pm, {0, 0, pm.Width(), pm.Height()}, GL_FLOAT, std::as_bytes(std::span(p)));
+    }
+    // Texels a pass drew (the first target's grid).
+    static double Drawn(const TPassTraceEntry& e)
+    {
+        if (e.Rects.empty()) return double(e.Region.GetWidth()) * e.Region.GetHeight();
+        double n = 0.0;
+        for (const TMyRect& r : e.Rects) n += double(r.GetWidth()) * r.GetHeight();
+        return n;
+    }
     std::vector<std::vector<float>> Run(const TRegionCase& c, bool limited, int* stepsWithoutWater = nullptr,
                                         int probeAnswerDelay = 1)
     {
         InitSim(128, 96, c.LbmRatio, 1);
         WrittenOutSteps = 0;
+        PigmentSteps = 0;
         Sim->Stepper().LimitToActiveRegion = limited;
         Sim->Stepper().ProbeAnswerDelay = probeAnswerDelay;
         Model->SetValue(sFrameSlider_evapor_Surf, c.Drying ? 0.3 : 0.0);
         Model->SetValue(sFrameSlider_EvaporBoundary, c.Drying ? 0.02 : 0.0);
         Drop(*Sim, 40.0f / float(c.LbmRatio), 40.0f / float(c.LbmRatio), 6.0f / float(c.LbmRatio), 0.8f);
+        if (c.WetPaper) Drop(*Sim, 0.0f, 0.0f, 1000.0f, 0.3f);
+        if (c.PigmentAhead) {
+            Drop(*Sim, 40.0f, 40.0f, 6.0f, 3.0f);
+            PigmentPatch(*Sim, TMyRect::Create(56, 30, 76, 50));
+        }
         for (int step = 0; step < 160; ++step) {
             if (c.MovingBrush && step < 24) {
                 StartStroke(0.4f);
@@ -171,6 +203,12 @@ protected:
                 ++SplitSteps;
             const auto& defines = Sim->Shader("ShColorFlow2").Defines();
             if (std::find(defines.begin(), defines.end(), "QUILLORA_FACES_WRITTEN_OUT") != defines.end()) ++WrittenOutSteps;
+            double frontTexels = 0.0, colourTexels = 0.0;
+            for (const TPassTraceEntry& e : trace) {
+                if (e.Pass.starts_with("FBOWetMaskUpdate")) frontTexels += Drawn(e);
+                if (e.Pass.starts_with("FBOAdvectPass2")) colourTexels += Drawn(e);
+            }
+            if (colourTexels < frontTexels) ++PigmentSteps;
             const TMyRect region = Sim->Stepper().FlowRegion();
             if (limited && !region.IsEmpty() && region.GetWidth() * region.GetHeight() < 128 * 96) ++PartSteps;
         }
@@ -185,8 +223,12 @@ TEST_P(ActiveRegionGL, LimitedPassesGiveTheWholePaperMaps)
     const TRegionCase& c = GetParam();
     int idle = 0;
     const auto limited = Run(c, true, &idle);
-    // The drying case wets and dries the whole paper for a while; 100 of its 160 steps stay partial.
-    EXPECT_GE(PartSteps, 100) << "the passes hardly ever rendered less than the whole paper";
+    // The drying case wets and dries the whole paper for a while; 100 of its 160 steps stay partial
+    // (a sheet wet all over is the whole paper to the water passes).
+    if (!c.WetPaper) {
+        EXPECT_GE(PartSteps, 100) << "the passes hardly ever rendered less than the whole paper";
+    }
+    const int pigmentSteps = PigmentSteps;
     // The probed region is drawn with the colour passes' faces written out, the whole paper with
     // their loop: the same maps either way.
     EXPECT_GE(WrittenOutSteps, 100);
@@ -197,11 +239,15 @@ TEST_P(ActiveRegionGL, LimitedPassesGiveTheWholePaperMaps)
     ASSERT_EQ(limited.size(), whole.size());
     for (std::size_t i = 0; i < whole.size(); ++i)
         EXPECT_EQ(std::memcmp(limited[i].data(), whole[i].data(), whole[i].size() * sizeof(float)), 0) << labels[i];
-    if (c.Drying) {
+    if (c.Drying && !c.WetPaper) {  // a sheet wet all over takes longer than the run to dry
         EXPECT_GT(idle, 0) << "the dry paper still rendered water passes";
     }
     if (c.LateDrop && c.LbmRatio == 1) {
         EXPECT_GT(SplitSteps, 20) << "two drops far apart were drawn as one box";
+    }
+    if (c.WetPaper) {
+        // (The drying sheet is wet all over for a third of the run.)
+        EXPECT_GE(pigmentSteps, 50) << "the colour passes drew the whole wet sheet, not where the pigment is";
     }
 }
 
@@ -226,6 +272,9 @@ const TRegionCase RegionCases[] = {
     {"LateDrop", 1, false, true, false},
     {"Drying", 1, true, false, true},
     {"CoarseLattice", 2, true, true, false},
+    {"WetPaperStroke", 1, true, false, false, true},
+    {"PigmentAhead", 1, false, false, false, false, true},
+    {"WetPaperDrying", 1, true, true, true, true, true},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, ActiveRegionGL, ::testing::ValuesIn(RegionCases),
                          [](const auto& info) { return std::string(info.param.Name); });
