@@ -1,6 +1,7 @@
 #include "foundation/MyRect.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace quillora {
@@ -94,6 +95,24 @@ std::vector<TMyRect> RectMinus(const TMyRect& r, std::span<const TMyRect> cuts)
         if (parts.empty()) break;
     }
     return parts;
+}
+
+std::vector<TMyRect> RectsIntersect(std::span<const TMyRect> a, std::span<const TMyRect> b)
+{
+    std::vector<TMyRect> pieces;
+    for (const TMyRect& p : a)
+        for (const TMyRect& q : b)
+            if (const TMyRect r = TMyRect::Intersect(p, q); !r.IsEmpty()) pieces.push_back(r);
+    std::sort(pieces.begin(), pieces.end(), [](const TMyRect& x, const TMyRect& y) {
+        return std::tie(x.Left, x.Right, x.Top) < std::tie(y.Left, y.Right, y.Top);
+    });
+    std::vector<TMyRect> joined;
+    for (const TMyRect& r : pieces)
+        if (!joined.empty() && joined.back().Left == r.Left && joined.back().Right == r.Right && joined.back().Bottom == r.Top)
+            joined.back().Bottom = r.Bottom;
+        else
+            joined.push_back(r);
+    return joined;
 }
 
 TXYWH RectToXYWH(const TMyRect& r) { return {r.Left, r.Top, r.GetWidth(), r.GetHeight()}; }

@@ -61,6 +61,9 @@ TMyRect EnsureMinRectSize(const TMyRect& r, int minSize);
 // The part of r outside every rectangle of cuts, as rectangles that do not overlap: none where
 // the cuts cover r, r itself where they miss it.
 std::vector<TMyRect> RectMinus(const TMyRect& r, std::span<const TMyRect> cuts);
+// Where the rectangles of a and those of b overlap, each set without overlaps of its own: the
+// overlaps (which do not overlap either), those one above the other with the same sides joined.
+std::vector<TMyRect> RectsIntersect(std::span<const TMyRect> a, std::span<const TMyRect> b);
 // Left, Top, Width, Height.
 struct TXYWH { int X, Y, Width, Height; bool operator==(const TXYWH&) const = default; };
 TXYWH RectToXYWH(const TMyRect& r);

@@ -1216,8 +1216,16 @@ void TFormMain::SetCacheCompositeProgram(std::string_view program)
 void TFormMain::NoteViewRegion()
 {
     // Read before every step (and at the refresh): each reading holds what the step before it
-    // wrote, the brush's footprints included.
-    if (FSession && FViewRegion) FViewRegion->Note(SimChangeRegion(FSession->Sim(), 0));
+    // wrote, the brush's footprints included. The active layer's picture changes only where its
+    // paint can, and where the water moves within the streaks' reach of paint: on a sheet wet
+    // all over, around where pigment lies.
+    if (!FSession || !FViewRegion) return;
+    TModPaintSim& sim = FSession->Sim();
+    std::vector<TMyRect> rects = SimChangeRegion(sim, 0);
+    if (const std::optional<int> reach = FViewScene ? FViewScene->ActivePassWaterReach() : std::nullopt)
+        if (const auto pigment = sim.Stepper().KnownPigmentRects(AlphaModeValue(sim.Env.ArtworkAlphaMode), *reach))
+            rects = RectsIntersect(rects, *pigment);
+    FViewRegion->Note(rects);
 }
 
 void TFormMain::FreeCanvasView()

@@ -69,6 +69,14 @@ void TViewCacheScene::DrawPass(TViewCache& cache, const TViewCachePass& pass)
         const bool lite = FDisplay.DebugVisMode == 0 && FSim.Engine().LiteMode();
         if (lite) FSim.LoadShadersForLiteMode();
         TGLSLShader& shader = lite ? FSim.Shader(FSim.Engine().CurrentPaintVisCacheShader()) : FSim.Shader(program);
+        FActiveWaterReach.reset();
+        if (FDisplay.DebugVisMode == 0 && !lite && shader.Apply()) {
+            const TUniformValues u(shader);
+            const TGLTexture& paint = FSim.PaintMapSet().Read("PaintMap");
+            if (const std::optional<glm::vec4> streak = u.Value("uEm"), on = u.Value("uEo"); streak && on)
+                FActiveWaterReach = StreakWaterReach(*streak, *on, std::max(paint.Width(), paint.Height()));
+            shader.UnApply();
+        }
         // The active paint map changes every frame while painting: it is read back to find it
         // empty only once it has stopped changing, never on each frame of a stroke.
         FCases.Draw(shader, FDisplay.DebugVisMode != 0 || lite ? nullptr : ActiveLayerCase, &FSim.PaintMapSet().Read("PaintMap"),

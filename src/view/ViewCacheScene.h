@@ -33,6 +33,11 @@ public:
     // While shifted settled paint applies, the layer below the active one draws the active
     // layer's settled paint.
     bool ActiveShownBelow(const TViewCache& cache) const override;
+    // How far from pigment the active layer's last refresh read the water, in paint-map texels:
+    // its feathering streaks move the reads of paint by up to that much where water flows (0:
+    // it shows paint alone). nullopt where the water shows anywhere (the streaks' visualising
+    // modes, the debug and lite programs) and until a refresh is drawn.
+    std::optional<int> ActivePassWaterReach() const { return FActiveWaterReach; }
     // The cache's buffers composed over the paper into the bound framebuffer (viewport set to
     // the cache's size), the paper where the corners put it.
     void DrawComposite(TViewCache& cache, const std::array<glm::vec2, 4>& corners, bool exportMode);
@@ -98,6 +103,7 @@ private:
     TGLMesh FQuad;
     TCasePrograms FCases;
     std::string FScreenComposite = "ShCacheComposite";
+    std::optional<int> FActiveWaterReach;
     // What the relief at the pixels depends on.
     struct TReliefKey {
         glm::ivec4 Viewport{0};

@@ -584,6 +584,71 @@ TEST_P(CanvasComposite, StrokesApartRedrawTheirPartsAlone)
     }
 }
 
+// A stroke on a sheet wet all over: the water moves everywhere, but the picture only where the
+// pigment lies, so the refreshes redraw the stroke's part of the paper, not the wet sheet, and
+// show, pixel for pixel, the picture refreshed whole.
+TEST_P(CanvasComposite, OnAWetSheetRefreshesWhereThePigmentLies)
+{
+    const TCompositeRow& row = GetParam();
+    Form->Pointer().SetPointerClock([this] { return ClockNs; });
+    TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default; });
+    for (int i = 1; i < row.Layers; ++i) Run("Action_LayerAdd");
+    if (row.Layers > 1) Run("ActionLayerCycle");
+    Form->Camera().SetPixelScale(row.PixelScale);
+    Form->Camera().SetAngleDeg(row.AngleDeg);
+    // Long feathers: the streaks read paint farther from where it lies than the refresh's margin.
+    for (TSettingId id : {TSettingId::sFrameSlider_Streak_Perturb_Factor, TSettingId::sFrameSlider_Streak_Perturb_Factor2})
+        S().Settings().SetValue(id, 1.0);
+    for (TSettingId id : {TSettingId::sFrameSlider_Render_Enhance_Master, TSettingId::sFrameSlider_Render_Enhance_Master2})
+        S().Settings().SetValue(id, 1.0);
+    ASSERT_TRUE(S().Moisten(2));
+    Paint(-2.0f);  // pigment afloat on the wet sheet
+    FramesShown(6);
+    // The refreshes of the active layer limited to a region while the stroke paints, and those
+    // of them that drew less than half the view's box of the paper.
+    TScreenCache& cache = *Form->ScreenCaching();
+    const TDim2D size = S().Sim().GridDim(TSimGrid::sgPaint);
+    const std::optional<TScissorBox> paper = PaperRectToViewBox(Form->Camera(), TMyRect::Create(0, 0, size.Width, size.Height), 1);
+    ASSERT_TRUE(paper);
+    const double paperPixels = double(paper->Width) * double(paper->Height);
+    int strokeRefreshes = 0, smallRefreshes = 0;
+    const auto passDrawn = cache.OnPass;
+    cache.OnPass = [&](const TViewCachePass& p) {
+        if (p.Role == TCacheRole::crActive && Form->Stroking() && cache.ActiveRegion()) {
+            double drawn = 0.0;
+            for (const TScissorBox& b : *cache.ActiveRegion()) drawn += double(b.Width) * double(b.Height);
+            ++strokeRefreshes;
+            smallRefreshes += drawn < 0.5 * paperPixels ? 1 : 0;
+        }
+        if (passDrawn) passDrawn(p);
+    };
+    // A stroke up the paper, the picture refreshed now and then against one refreshed whole.
+    const float x = -3.5f;
+    Pen(QEvent::TabletEnterProximity, {x, -1.5f}, 0, Qt::NoButton, Qt::NoButton);
+    Pen(QEvent::TabletPress, {x, -1.5f}, 0.9, Qt::LeftButton, Qt::LeftButton);
+    FramesShown(2);
+    for (int i = 1; i <= 9; ++i) {
+        Pen(QEvent::TabletMove, {x, -1.5f + 3.0f * float(i) / 9}, 0.9, Qt::NoButton, Qt::LeftButton);
+        FramesShown(2);
+        if (i % 3 == 0) {
+            cache.SetRenderFlag(true);
+            ExpectRefreshedWhole("a stroke on a wet sheet, move " + std::to_string(i));
+        }
+    }
+    Pen(QEvent::TabletRelease, {x, 1.5f}, 0, Qt::LeftButton, Qt::NoButton);
+    Pen(QEvent::TabletLeaveProximity, {x, 1.5f}, 0, Qt::NoButton, Qt::NoButton);
+    FramesShown(6);
+    cache.OnPass = passDrawn;
+    ExpectRefreshedWhole("after a stroke on a wet sheet");
+    // The first refresh of the stroke follows its start, which the region learns anew. A turned
+    // view shows each part of the paper by the larger box around it: only an unturned one is
+    // held to the share.
+    if (row.AngleDeg == 0.0f) {
+        EXPECT_GE(smallRefreshes, strokeRefreshes - 1) << "refreshes of the stroke drew most of the wet sheet";
+        EXPECT_GE(smallRefreshes, 3);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, CanvasComposite, testing::ValuesIn(CompositeRows));
 
 // ---- the render tool's picture of a played recording

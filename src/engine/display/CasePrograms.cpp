@@ -79,6 +79,20 @@ bool StreakShown(const glm::vec4& streak, const glm::vec4& on)
     return mode <= 4 && ((on.x > 0.5f && s > 0.0f) || (on.y > 0.5f && d > 0.0f));
 }
 
+std::optional<int> StreakWaterReach(const glm::vec4& streak, const glm::vec4& on, int texels)
+{
+    if (!StreakShown(streak, on)) return 0;
+    auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+    const int mode = int(finite(streak.w) + 0.5f);
+    if (mode < 2) return std::nullopt;
+    // Each factor moves a read by at most its value, no more than the shaders' StreakMaxShift
+    // (paper coordinates), along each axis.
+    constexpr float MaxShift = 0.1f;
+    const float s = on.x > 0.5f ? std::clamp(finite(streak.x), 0.0f, MaxShift) : 0.0f;
+    const float d = on.y > 0.5f ? std::clamp(finite(streak.y), 0.0f, MaxShift) : 0.0f;
+    return int(std::ceil((s + d) * float(std::max(texels, 0)))) + 1;
+}
+
 // The active layer's programs: wet and settled paint shown, the wet paint's streaks, and the
 // alpha mode as above (the program without settled paint has no settled condition; a define it
 // does not use changes nothing).

@@ -56,6 +56,10 @@ TLayerPassOutcome LayerPassOutcome(const TUniformValues& u, const std::optional<
 // Whether the streak group ("uEm", "uEo") feathers, dithers or visualises anything; the display
 // programs' StreakShown (shaders/lib/PaintDisplay.glsl) keeps the same rule.
 bool StreakShown(const glm::vec4& streak, const glm::vec4& on);
+// How far (texels of a paint map whose larger side has `texels`) the feathering streaks move a
+// read of the paint where water flows: 0 when no streaks show, nullopt when a visualising mode
+// shows the water itself everywhere (PaintDisplay.glsl, StreakOffset and StreakVisual).
+std::optional<int> StreakWaterReach(const glm::vec4& streak, const glm::vec4& on, int texels);
 // The active layer's programs: wet and settled paint shown, the wet paint's streaks, and the empty
 // paint map's value.
 TCaseDefines ActiveLayerCase(const TUniformValues& u);

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <span>
-#include <tuple>
 
 namespace quillora {
 
@@ -288,25 +287,17 @@ std::vector<TMyRect> TSimStepper::FlowRects(int margin)
     return rects;
 }
 
+std::optional<std::vector<TMyRect>> TSimStepper::KnownPigmentRects(float alphaMode, int margin) const
+{
+    if (!FlowRegionKnown() || !Pigment.Known() || alphaMode != FPigmentAlphaMode) return std::nullopt;
+    return Pigment.Rects(margin);
+}
+
 std::vector<TMyRect> TSimStepper::PigmentRects(int flowMargin, int pigmentMargin, float alphaMode)
 {
     std::vector<TMyRect> flow = FlowRects(flowMargin);
     if (!FlowRegionKnown() || !Pigment.Known() || alphaMode != FPigmentAlphaMode) return flow;
-    std::vector<TMyRect> rects;
-    for (const TMyRect& p : Pigment.Rects(pigmentMargin))
-        for (const TMyRect& f : flow)
-            if (TMyRect r = TMyRect::Intersect(p, f); !r.IsEmpty()) rects.push_back(r);
-    // Pieces one above the other with the same sides are drawn as one.
-    std::sort(rects.begin(), rects.end(), [](const TMyRect& a, const TMyRect& b) {
-        return std::tie(a.Left, a.Right, a.Top) < std::tie(b.Left, b.Right, b.Top);
-    });
-    std::vector<TMyRect> joined;
-    for (const TMyRect& r : rects)
-        if (!joined.empty() && joined.back().Left == r.Left && joined.back().Right == r.Right && joined.back().Bottom == r.Top)
-            joined.back().Bottom = r.Bottom;
-        else
-            joined.push_back(r);
-    return joined;
+    return RectsIntersect(Pigment.Rects(pigmentMargin), flow);
 }
 
 bool TSimStepper::BeforePass()

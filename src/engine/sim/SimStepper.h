@@ -15,7 +15,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quillora {
 
@@ -115,6 +117,9 @@ public:
     bool FlowRegionKnown() const override { return LimitToActiveRegion && Active.Known(); }
     std::vector<TMyRect> FlowRects(int margin) override;
     std::vector<TMyRect> PigmentRects(int flowMargin, int pigmentMargin, float alphaMode) override;
+    // The pigment region's rectangles (paint-map texels, `margin` larger) when a probe answered
+    // it for paint read in `alphaMode` and the flow passes follow it; nullopt otherwise.
+    std::optional<std::vector<TMyRect>> KnownPigmentRects(float alphaMode, int margin) const;
     bool BeforePass() override;
     void AfterPass(TSimPass pass, bool flowPass, const TMyRect& writtenP) override;
 

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace quillora {
@@ -184,6 +186,33 @@ TEST_P(ArtworkRenderCase, FixedCaseProgramsDrawWhatTheGeneralProgramsDraw)
 }
 INSTANTIATE_TEST_SUITE_P(Documents, ArtworkRenderCase, ::testing::ValuesIn(CaseDocuments),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// How far from the paint the feathering streaks read it where water flows, in texels of a map
+// 512 texels on its larger side: nothing without streaks, everywhere in the visualising modes,
+// each factor's shift (at most a tenth of the paper) in the feathering ones.
+TEST(StreakWaterReach, FollowsTheFactorsThatMoveTheReads)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct TRow {
+        glm::vec4 Streak, On;  // "uEm" (streak, dither, 0, mode), "uEo" (feather, dither, inactive, unit flow)
+        std::optional<int> Reach;
+    } rows[] = {
+        {{0.0f, 0.0f, 0.0f, 2.0f}, {1, 1, 0, 0}, 0},              // no factor
+        {{0.01f, 0.02f, 0.0f, 3.0f}, {0, 0, 0, 0}, 0},            // both switched off
+        {{0.01f, 0.02f, 0.0f, 2.0f}, {1, 1, 1, 0}, 0},            // an inactive layer shows none
+        {{0.01f, 0.0f, 0.0f, 1.0f}, {1, 1, 0, 0}, std::nullopt},  // visualising the flow
+        {{0.01f, 0.0f, 0.0f, 0.0f}, {1, 1, 0, 0}, std::nullopt},
+        {{0.01f, 0.0f, 0.0f, 2.0f}, {1, 1, 0, 0}, 7},             // 0.01 x 512 = 5.12: 6, and one
+        {{0.01f, 0.02f, 0.0f, 4.0f}, {1, 1, 0, 0}, 17},           // both: 15.36
+        {{0.01f, 0.02f, 0.0f, 4.0f}, {0, 1, 0, 0}, 12},           // the dither alone: 10.24
+        {{5.0f, 5.0f, 0.0f, 2.0f}, {1, 1, 0, 0}, 104},            // each held to 0.1 of the paper
+        {{inf, 0.01f, 0.0f, 2.0f}, {1, 1, 0, 0}, 7},              // a non-finite factor moves nothing
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(testing::Message() << "mode " << r.Streak.w << ", factors " << r.Streak.x << " " << r.Streak.y);
+        EXPECT_EQ(StreakWaterReach(r.Streak, r.On, 512), r.Reach);
+    }
+}
 
 } // namespace
 } // namespace quillora
