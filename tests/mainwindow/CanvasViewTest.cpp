@@ -502,18 +502,31 @@ protected:
         Form->ViewScene()->ForgetCanvasPicture();
         ExpectTheSame(kept, Form->Canvas()->grabFramebuffer(), "refresh", when);
     }
-    // A pen stroke up the paper at x, frame by frame.
-    void StrokeUp(float x)
+    // A pen stroke up the paper at x, frame by frame, in that many moves; afterMove(i) after the
+    // frames of move i.
+    void StrokeUp(float x, int moves = 8, const std::function<void(int)>& afterMove = {})
     {
         Pen(QEvent::TabletEnterProximity, {x, -1.5f}, 0, Qt::NoButton, Qt::NoButton);
         Pen(QEvent::TabletPress, {x, -1.5f}, 0.9, Qt::LeftButton, Qt::LeftButton);
         FramesShown(2);
-        for (int i = 1; i <= 8; ++i) {
-            Pen(QEvent::TabletMove, {x, -1.5f + 3.0f * float(i) / 8}, 0.9, Qt::NoButton, Qt::LeftButton);
+        for (int i = 1; i <= moves; ++i) {
+            Pen(QEvent::TabletMove, {x, -1.5f + 3.0f * float(i) / float(moves)}, 0.9, Qt::NoButton, Qt::LeftButton);
             FramesShown(2);
+            if (afterMove) afterMove(i);
         }
         Pen(QEvent::TabletRelease, {x, 1.5f}, 0, Qt::LeftButton, Qt::NoButton);
         Pen(QEvent::TabletLeaveProximity, {x, 1.5f}, 0, Qt::NoButton, Qt::NoButton);
+    }
+    // The row's view: the pointer's clock, modal questions answered, its layers (the active one
+    // in the middle), its zoom and turn.
+    void ViewOfRow(const TCompositeRow& row)
+    {
+        Form->Pointer().SetPointerClock([this] { return ClockNs; });
+        TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default; });
+        for (int i = 1; i < row.Layers; ++i) Run("Action_LayerAdd");
+        if (row.Layers > 1) Run("ActionLayerCycle");
+        Form->Camera().SetPixelScale(row.PixelScale);
+        Form->Camera().SetAngleDeg(row.AngleDeg);
     }
     double LeastComposedShare = 1.0;  // of the frames that composed
     double MostComposedOfBox = 0.0;  // of the frames that composed part of the view
@@ -558,12 +571,7 @@ TEST_P(CanvasComposite, ShowsThePictureComposedWhole)
 TEST_P(CanvasComposite, StrokesApartRedrawTheirPartsAlone)
 {
     const TCompositeRow& row = GetParam();
-    Form->Pointer().SetPointerClock([this] { return ClockNs; });
-    TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default; });
-    for (int i = 1; i < row.Layers; ++i) Run("Action_LayerAdd");
-    if (row.Layers > 1) Run("ActionLayerCycle");
-    Form->Camera().SetPixelScale(row.PixelScale);
-    Form->Camera().SetAngleDeg(row.AngleDeg);
+    ViewOfRow(row);
     FramesShown(3);
     StrokeUp(-3.5f);
     FramesShown(4);
@@ -590,12 +598,7 @@ TEST_P(CanvasComposite, StrokesApartRedrawTheirPartsAlone)
 TEST_P(CanvasComposite, OnAWetSheetRefreshesWhereThePigmentLies)
 {
     const TCompositeRow& row = GetParam();
-    Form->Pointer().SetPointerClock([this] { return ClockNs; });
-    TModalAnswerer::SetHandler([](const TModalQuestion& q) { return q.Default.isEmpty() ? QStringLiteral("OK") : q.Default; });
-    for (int i = 1; i < row.Layers; ++i) Run("Action_LayerAdd");
-    if (row.Layers > 1) Run("ActionLayerCycle");
-    Form->Camera().SetPixelScale(row.PixelScale);
-    Form->Camera().SetAngleDeg(row.AngleDeg);
+    ViewOfRow(row);
     // Long feathers: the streaks read paint farther from where it lies than the refresh's margin.
     for (TSettingId id : {TSettingId::sFrameSlider_Streak_Perturb_Factor, TSettingId::sFrameSlider_Streak_Perturb_Factor2})
         S().Settings().SetValue(id, 1.0);
@@ -623,20 +626,11 @@ TEST_P(CanvasComposite, OnAWetSheetRefreshesWhereThePigmentLies)
         if (passDrawn) passDrawn(p);
     };
     // A stroke up the paper, the picture refreshed now and then against one refreshed whole.
-    const float x = -3.5f;
-    Pen(QEvent::TabletEnterProximity, {x, -1.5f}, 0, Qt::NoButton, Qt::NoButton);
-    Pen(QEvent::TabletPress, {x, -1.5f}, 0.9, Qt::LeftButton, Qt::LeftButton);
-    FramesShown(2);
-    for (int i = 1; i <= 9; ++i) {
-        Pen(QEvent::TabletMove, {x, -1.5f + 3.0f * float(i) / 9}, 0.9, Qt::NoButton, Qt::LeftButton);
-        FramesShown(2);
-        if (i % 3 == 0) {
-            cache.SetRenderFlag(true);
-            ExpectRefreshedWhole("a stroke on a wet sheet, move " + std::to_string(i));
-        }
-    }
-    Pen(QEvent::TabletRelease, {x, 1.5f}, 0, Qt::LeftButton, Qt::NoButton);
-    Pen(QEvent::TabletLeaveProximity, {x, 1.5f}, 0, Qt::NoButton, Qt::NoButton);
+    StrokeUp(-3.5f, 9, [&](int move) {
+        if (move % 3 != 0) return;
+        cache.SetRenderFlag(true);
+        ExpectRefreshedWhole("a stroke on a wet sheet, move " + std::to_string(move));
+    });
     FramesShown(6);
     cache.OnPass = passDrawn;
     ExpectRefreshedWhole("after a stroke on a wet sheet");
