@@ -538,6 +538,15 @@ void TViewCache::RenderLayerPass(int rendererIndex, TCacheRole role, int layerIn
     r.SetSize(TexWidth_, TexHeight_);
     r.Render();
     FIsRenderingTopStack = false;
+    if (role == TCacheRole::crActive) {
+        ++FActivePasses;
+        FLastActivePassLimited = FActiveRegion.has_value();
+        FLastActivePassPixels = std::int64_t(TexWidth_) * TexHeight_;
+        if (FActiveRegion) {
+            FLastActivePassPixels = 0;
+            for (const TScissorBox& b : *FActiveRegion) FLastActivePassPixels += std::int64_t(b.Width) * b.Height;
+        }
+    }
     if (FScene) FScene->PassDrawn(p);
     DoAfterPass(p);
     if (OnPass) OnPass(p);

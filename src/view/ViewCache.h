@@ -266,6 +266,11 @@ public:
     // is drawn). They must not overlap.
     void SetActiveRegionBoxes(std::optional<std::vector<TScissorBox>> boxes) { FActiveRegion = std::move(boxes); }
     const std::optional<std::vector<TScissorBox>>& ActiveRegion() const { return FActiveRegion; }
+    // The active layer's passes drawn so far, and of the last one the buffer pixels it drew and
+    // whether a region limited it (what a refresh cost, as the view's composite reports its own).
+    int ActivePasses() const { return FActivePasses; }
+    std::int64_t LastActivePassPixels() const { return FLastActivePassPixels; }
+    bool LastActivePassLimited() const { return FLastActivePassLimited; }
     // Called by the frame step with the time since the last frame.
     void Progress(double deltaTime, double newTime);
     // Lets the regulator adapt to the frame rate, then sets RenderFlag.
@@ -357,6 +362,9 @@ protected:
 private:
     bool FIsRenderingTopStack = false;
     std::optional<std::vector<TScissorBox>> FActiveRegion;
+    int FActivePasses = 0;
+    std::int64_t FLastActivePassPixels = 0;
+    bool FLastActivePassLimited = false;
     bool FRedrawingBelow = false;                 // the passes below are drawn for the active layer
     // The pass drawn now is limited to the active region.
     bool RegionLimited() const { return (FPass.Role == TCacheRole::crActive || FRedrawingBelow) && FActiveRegion; }

@@ -439,9 +439,11 @@ protected:
         for (int i = 0; i < n; ++i) {
             const std::uint64_t stacks = Form->ScreenCaching()->CompositeStacksContent();
             const int painted = Form->PaintedFrames();
+            const int activePasses = Form->ScreenCaching()->ActivePasses();
             Frames(1);
             if (++FrameCount % 3 == 0) Form->ScreenCaching()->SetRenderFlag(true);
             Form->Canvas()->repaint();
+            if (OnFrameShown) OnFrameShown(Form->ScreenCaching()->ActivePasses() != activePasses);
             const bool refreshed = Form->ScreenCaching()->CompositeStacksContent() != stacks;
             const std::int64_t view = std::int64_t(Form->Canvas()->width()) * Form->Canvas()->height();
             // A busy machine may leave a frame unpainted: what the last paint composed counts once.
@@ -528,6 +530,8 @@ protected:
         Form->Camera().SetPixelScale(row.PixelScale);
         Form->Camera().SetAngleDeg(row.AngleDeg);
     }
+    // After each frame shown, whether the active layer was refreshed in it.
+    std::function<void(bool refreshedActive)> OnFrameShown;
     double LeastComposedShare = 1.0;  // of the frames that composed
     double MostComposedOfBox = 0.0;  // of the frames that composed part of the view
     std::optional<TScissorBox> MovingSinceComposed;
@@ -615,15 +619,10 @@ TEST_P(CanvasComposite, OnAWetSheetRefreshesWhereThePigmentLies)
     ASSERT_TRUE(paper);
     const double paperPixels = double(paper->Width) * double(paper->Height);
     int strokeRefreshes = 0, smallRefreshes = 0;
-    const auto passDrawn = cache.OnPass;
-    cache.OnPass = [&](const TViewCachePass& p) {
-        if (p.Role == TCacheRole::crActive && Form->Stroking() && cache.ActiveRegion()) {
-            double drawn = 0.0;
-            for (const TScissorBox& b : *cache.ActiveRegion()) drawn += double(b.Width) * double(b.Height);
-            ++strokeRefreshes;
-            smallRefreshes += drawn < 0.5 * paperPixels ? 1 : 0;
-        }
-        if (passDrawn) passDrawn(p);
+    OnFrameShown = [&](bool refreshedActive) {
+        if (!refreshedActive || !Form->Stroking() || !cache.LastActivePassLimited()) return;
+        ++strokeRefreshes;
+        smallRefreshes += double(cache.LastActivePassPixels()) < 0.5 * paperPixels ? 1 : 0;
     };
     // A stroke up the paper, the picture refreshed now and then against one refreshed whole.
     StrokeUp(-3.5f, 9, [&](int move) {
@@ -632,13 +631,13 @@ TEST_P(CanvasComposite, OnAWetSheetRefreshesWhereThePigmentLies)
         ExpectRefreshedWhole("a stroke on a wet sheet, move " + std::to_string(move));
     });
     FramesShown(6);
-    cache.OnPass = passDrawn;
+    OnFrameShown = nullptr;
     ExpectRefreshedWhole("after a stroke on a wet sheet");
-    // The first refresh of the stroke follows its start, which the region learns anew. A turned
-    // view shows each part of the paper by the larger box around it: only an unturned one is
-    // held to the share.
+    // The first two refreshes of the stroke follow its start, which the region learns anew (the
+    // probe after the pen-down answers a step later). A turned view shows each part of the paper
+    // by the larger box around it: only an unturned one is held to the share.
     if (row.AngleDeg == 0.0f) {
-        EXPECT_GE(smallRefreshes, strokeRefreshes - 1) << "refreshes of the stroke drew most of the wet sheet";
+        EXPECT_GE(smallRefreshes, strokeRefreshes - 2) << "refreshes of the stroke drew most of the wet sheet";
         EXPECT_GE(smallRefreshes, 3);
     }
 }
