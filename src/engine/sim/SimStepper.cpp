@@ -296,8 +296,8 @@ std::optional<std::vector<TMyRect>> TSimStepper::KnownPigmentRects(float alphaMo
 std::vector<TMyRect> TSimStepper::PigmentRects(int flowMargin, int pigmentMargin, float alphaMode)
 {
     std::vector<TMyRect> flow = FlowRects(flowMargin);
-    if (!FlowRegionKnown() || !Pigment.Known() || alphaMode != FPigmentAlphaMode) return flow;
-    return RectsIntersect(Pigment.Rects(pigmentMargin), flow);
+    const std::optional<std::vector<TMyRect>> pigment = KnownPigmentRects(alphaMode, pigmentMargin);
+    return pigment ? RectsIntersect(*pigment, flow) : flow;
 }
 
 bool TSimStepper::BeforePass()
