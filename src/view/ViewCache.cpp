@@ -538,6 +538,7 @@ void TViewCache::RenderLayerPass(int rendererIndex, TCacheRole role, int layerIn
     r.SetSize(TexWidth_, TexHeight_);
     r.Render();
     FIsRenderingTopStack = false;
+    if (role != TCacheRole::crActive) ++FOtherLayerPasses;
     if (role == TCacheRole::crActive) {
         ++FActivePasses;
         FLastActivePassLimited = FActiveRegion.has_value();
@@ -568,6 +569,7 @@ int TViewCache::BottomStackStart() const
 
 void TViewCache::RenderBotStack()
 {
+    FBelowShows = FScene ? FScene->ActiveShownBelowContent(*this) : 0;
     for (int i = BottomStackStart(); i > FActiveLayerIndex; --i) {
         if (!ThreeStackMode_ && i >= FBOLayers_.Count()) continue;
         RenderLayerPass(ThreeStackMode_ ? BotStack : i, TCacheRole::crInactive, i);
@@ -576,16 +578,21 @@ void TViewCache::RenderBotStack()
 
 void TViewCache::RenderActive(bool belowFresh)
 {
-    if (!belowFresh && FScene && FScene->ActiveShownBelow(*this)) {
+    const std::uint64_t belowShows = FScene ? FScene->ActiveShownBelowContent(*this) : 0;
+    if (!belowFresh && FScene && FScene->ActiveShownBelow(*this) && (belowShows == 0 || belowShows != FBelowShows)) {
         // The active layer's settled paint is drawn in the pass below it: what the active layer
-        // changed shows only once that pass is drawn again. Per layer, the pass just below
-        // composes over the buffer of the layers under it, which stays; the three stacks share
-        // their ping-pong buffer with the top stack, so the bottom stack is composed again.
+        // changed there shows only once that pass is drawn again (while it stays as the passes
+        // below last drew it, they stand). Per layer, the pass just below composes over the
+        // buffer of the layers under it, which stays; the three stacks share their ping-pong
+        // buffer with the top stack, so the bottom stack is composed again.
         FRedrawingBelow = true;
         TFinally done{[this] { FRedrawingBelow = false; }};
-        if (ThreeStackMode_) RenderBotStack();
-        else if (FActiveLayerIndex + 1 < FBOLayers_.Count())
+        if (ThreeStackMode_) {
+            RenderBotStack();
+        } else if (FActiveLayerIndex + 1 < FBOLayers_.Count()) {
             RenderLayerPass(FActiveLayerIndex + 1, TCacheRole::crInactive, FActiveLayerIndex + 1);
+            FBelowShows = belowShows;
+        }
     }
     if (ThreeStackMode_) {
         RenderLayerPass(Active, TCacheRole::crActive, FActiveLayerIndex);

@@ -76,8 +76,12 @@ public:
     // After a layer pass was drawn and its target marked written.
     virtual void PassDrawn(const TViewCachePass&) {}
     // Whether the pass of the layer below the active one draws part of the active layer too (its
-    // settled paint): a refresh of the active layer then draws that pass again.
+    // settled paint): a refresh of the active layer then draws that pass again, unless what it
+    // shows of the active layer is still what it was when the passes below were last drawn.
     virtual bool ActiveShownBelow(const TViewCache&) const { return false; }
+    // What of the active layer the pass below shows, as a key that changes whenever that does
+    // (0: not known, the pass is drawn again at every refresh).
+    virtual std::uint64_t ActiveShownBelowContent(const TViewCache&) const { return 0; }
 };
 
 // Where the paper's corners lie in clip space through the camera: bottom-left, bottom-right,
@@ -266,9 +270,11 @@ public:
     // is drawn). They must not overlap.
     void SetActiveRegionBoxes(std::optional<std::vector<TScissorBox>> boxes) { FActiveRegion = std::move(boxes); }
     const std::optional<std::vector<TScissorBox>>& ActiveRegion() const { return FActiveRegion; }
-    // The active layer's passes drawn so far, and of the last one the buffer pixels it drew and
-    // whether a region limited it (what a refresh cost, as the view's composite reports its own).
+    // The active layer's passes drawn so far (and the other layers' passes), and of the last one
+    // the buffer pixels it drew and whether a region limited it (what a refresh cost, as the
+    // view's composite reports its own).
     int ActivePasses() const { return FActivePasses; }
+    int OtherLayerPasses() const { return FOtherLayerPasses; }
     std::int64_t LastActivePassPixels() const { return FLastActivePassPixels; }
     bool LastActivePassLimited() const { return FLastActivePassLimited; }
     // Called by the frame step with the time since the last frame.
@@ -362,10 +368,11 @@ protected:
 private:
     bool FIsRenderingTopStack = false;
     std::optional<std::vector<TScissorBox>> FActiveRegion;
-    int FActivePasses = 0;
+    int FActivePasses = 0, FOtherLayerPasses = 0;
     std::int64_t FLastActivePassPixels = 0;
     bool FLastActivePassLimited = false;
     bool FRedrawingBelow = false;                 // the passes below are drawn for the active layer
+    std::uint64_t FBelowShows = 0;                // ActiveShownBelowContent when they were last drawn
     // The pass drawn now is limited to the active region.
     bool RegionLimited() const { return (FPass.Role == TCacheRole::crActive || FRedrawingBelow) && FActiveRegion; }
     TGLTexture FEmpty;                            // the layers below when there are none

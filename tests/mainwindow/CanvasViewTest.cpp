@@ -642,6 +642,32 @@ TEST_P(CanvasComposite, OnAWetSheetRefreshesWhereThePigmentLies)
     }
 }
 
+// Between two layers, the pass of the layer below the active one also shows the active layer's
+// settled paint: a stroke leaves that paint as it is, so its refreshes draw the active layer
+// alone, and the canvas still shows, pixel for pixel, the picture refreshed whole.
+TEST_P(CanvasComposite, AStrokeLeavesThePassBelowTheActiveLayer)
+{
+    const TCompositeRow& row = GetParam();
+    if (row.Layers < 2) GTEST_SKIP() << "no layer below the active one";
+    ViewOfRow(row);
+    TScreenCache& cache = *Form->ScreenCaching();
+    ASSERT_TRUE(Form->ViewScene()->ActiveShownBelow(cache));
+    FramesShown(3);
+    int strokeRefreshes = 0, passesBelow = 0, before = cache.OtherLayerPasses();
+    OnFrameShown = [&](bool refreshedActive) {
+        if (refreshedActive && Form->Stroking()) {
+            ++strokeRefreshes;
+            passesBelow += cache.OtherLayerPasses() - before;
+        }
+        before = cache.OtherLayerPasses();
+    };
+    StrokeUp(-1.0f);
+    OnFrameShown = nullptr;
+    ExpectRefreshedWhole("after the stroke");
+    EXPECT_GE(strokeRefreshes, 3);
+    EXPECT_EQ(passesBelow, 0) << "refreshes of the stroke drew the layers below again";
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, CanvasComposite, testing::ValuesIn(CompositeRows));
 
 // ---- the render tool's picture of a played recording

@@ -9,6 +9,8 @@
 #include "engine/display/ArtworkRenderer.h"
 #include "engine/gpu/TextureOp.h"
 #include "engine/sim/SimStepper.h"
+#include "engine/support/PaintSettler.h"
+#include "engine/support/SimSupport.h"
 #include "gl/GLTextureTransfer.h"
 #include "gl/GLTextureUtils.h"
 #include "view/CacheManager.h"
@@ -363,7 +365,8 @@ TEST_F(ScreenCacheGL, ExportWithoutTargetFailsAndRestores)
 
 // A refresh limited to what the steps changed (the active region read before every step and at
 // the refresh, the brush's footprints included) gives the canvas a whole refresh gives, also
-// zoomed and turned.
+// zoomed and turned; the pass below the active layer, which shows its settled paint, is drawn
+// again only once that paint changed.
 struct TRegionCase {
     const char* Name;
     float PixelScale, Angle;
@@ -414,6 +417,7 @@ TEST_P(ScreenCacheRegion, RegionRefreshEqualsWholeRefresh)
     ASSERT_TRUE(region);
     EXPECT_LT(region->GetWidth(), 128) << "a small part of the paper";
     region->Inflate(ViewRegionMarginTexels, ViewRegionMarginTexels);
+    const int passesBefore = Cache->OtherLayerPasses();  // passes of the layers below the active one
     Cache->SetActiveRegion(PaperRectToViewBox(Camera, *region, 1).value_or(TScissorBox{}));
     Cache->Render();
     const TBitmap32 limited = Grab();
@@ -422,6 +426,21 @@ TEST_P(ScreenCacheRegion, RegionRefreshEqualsWholeRefresh)
     const TBitmap32 whole = Grab();
     EXPECT_TRUE(limited == whole);
     EXPECT_GT(Compare(limited, before).Mean, 0.0) << "the stroke shows";
+    // The pass below the active layer shows its settled paint, which the stroke left as it was:
+    // neither refresh drew it again. A settle writes the settled paint: the next refresh does.
+    EXPECT_EQ(Cache->OtherLayerPasses(), passesBefore);
+    Session->Support().PaintSettler().SettlePaint(0.5f, false, false);
+    const glm::ivec2 view = Camera.Viewport();
+    Cache->SetActiveRegion(TScissorBox{0, 0, view.x, view.y});
+    Cache->Render();
+    Cache->SetActiveRegion(std::nullopt);
+    EXPECT_GT(Cache->OtherLayerPasses(), passesBefore);
+    const TBitmap32 settled = Grab();
+    Cache->SetTopStackDirty(true);
+    Cache->SetBotStackDirty(true);
+    Cache->RenderNow(true);
+    EXPECT_TRUE(settled == Grab());
+    EXPECT_GT(Compare(settled, whole).Mean, 0.0) << "the settle shows";
 }
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenCacheRegion, ::testing::ValuesIn(RegionCases),
                          [](const auto& info) { return std::string(info.param.Name); });

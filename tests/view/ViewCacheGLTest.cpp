@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ class TTraceScene : public IViewCacheScene {
 public:
     int Layers = 3, Active = 0;
     bool ShownBelow = false;          // the active layer's settled paint drawn in the pass below
+    std::uint64_t BelowContent = 0;   // what of it the pass below shows (0: not known)
     std::vector<std::string> Trace;   // "layer->target<accumulation"
     std::vector<std::string> Scissors;  // per pass: "x,y,w,h", or "" without a scissor box
     std::function<void(TViewCache&, const TViewCachePass&)> OnDraw;
@@ -36,6 +38,7 @@ public:
         if (OnDraw) OnDraw(cache, pass);
     }
     bool ActiveShownBelow(const TViewCache&) const override { return ShownBelow; }
+    std::uint64_t ActiveShownBelowContent(const TViewCache&) const override { return ShownBelow ? BelowContent : 0; }
 };
 
 TCanvasCamera SmallCamera()
@@ -184,6 +187,43 @@ TEST_F(ViewCacheGL, ARefreshAlsoDrawsThePassBelowThatShowsTheActiveLayer)
         EXPECT_EQ(Scene.Trace.size(), r.ThreeStack ? 5u : 4u) << ::testing::PrintToString(Scene.Trace);
         EXPECT_EQ(Scene.Scissors, std::vector<std::string>(Scene.Trace.size(), ""));
         Scene.ShownBelow = false;
+    }
+}
+
+// While what the pass below shows of the active layer stays as the passes below last drew it, a
+// refresh draws the active layer alone; once it changes, the passes below are drawn again (and
+// then stand again), whether they were last drawn for the active layer or composed whole.
+TEST_F(ViewCacheGL, ARefreshLeavesThePassBelowWhileWhatItShowsStays)
+{
+    struct TRow {
+        const char* Name;
+        bool ThreeStack;
+        std::vector<std::string> Below, Active;
+    };
+    for (const TRow& r : {TRow{"per layer", false, {"2->Layer02<Layer03"}, {"1->Layer01"}},
+                          TRow{"three stacks", true, {"4->BotStack", "3->Temp", "2->BotStack<Temp"}, {"1->Active"}}}) {
+        SCOPED_TRACE(r.Name);
+        TScreenCache cache;
+        InitCache(cache, 4, 1, false);
+        cache.SetThreeStackMode(r.ThreeStack);
+        Scene.ShownBelow = true;
+        Scene.BelowContent = 7;
+        cache.RenderNow(true);  // composed whole, showing 7
+        auto refresh = [&] {
+            Scene.Trace.clear();
+            cache.SetActiveRegion(TScissorBox{3, 4, 10, 6});
+            cache.Render();
+            cache.SetActiveRegion(std::nullopt);
+            return Scene.Trace;
+        };
+        EXPECT_EQ(refresh(), r.Active) << "the passes below show 7 already";
+        Scene.BelowContent = 8;
+        std::vector<std::string> both = r.Below;
+        both.insert(both.end(), r.Active.begin(), r.Active.end());
+        EXPECT_EQ(refresh(), both) << "8 is new";
+        EXPECT_EQ(refresh(), r.Active) << "drawn for the active layer, 8 stands";
+        Scene.ShownBelow = false;
+        Scene.BelowContent = 0;
     }
 }
 
