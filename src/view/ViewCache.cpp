@@ -569,7 +569,7 @@ int TViewCache::BottomStackStart() const
 
 void TViewCache::RenderBotStack()
 {
-    FBelowShows = FScene ? FScene->ActiveShownBelowContent(*this) : 0;
+    FBelowShows = FScene ? FScene->ActiveShownBelowContent(*this) : std::nullopt;
     for (int i = BottomStackStart(); i > FActiveLayerIndex; --i) {
         if (!ThreeStackMode_ && i >= FBOLayers_.Count()) continue;
         RenderLayerPass(ThreeStackMode_ ? BotStack : i, TCacheRole::crInactive, i);
@@ -578,8 +578,13 @@ void TViewCache::RenderBotStack()
 
 void TViewCache::RenderActive(bool belowFresh)
 {
-    const std::uint64_t belowShows = FScene ? FScene->ActiveShownBelowContent(*this) : 0;
-    if (!belowFresh && FScene && FScene->ActiveShownBelow(*this) && (belowShows == 0 || belowShows != FBelowShows)) {
+    bool belowStands = belowFresh || !FScene || !FScene->ActiveShownBelow(*this);
+    std::optional<TShownBelow> belowShows;
+    if (!belowStands) {
+        belowShows = FScene->ActiveShownBelowContent(*this);
+        belowStands = belowShows && belowShows == FBelowShows;
+    }
+    if (!belowStands) {
         // The active layer's settled paint is drawn in the pass below it: what the active layer
         // changed there shows only once that pass is drawn again (while it stays as the passes
         // below last drew it, they stand). Per layer, the pass just below composes over the

@@ -63,6 +63,15 @@ struct TViewCachePass {
     std::array<glm::vec2, 4> PaperCorners{};  // clip space: bottom-left, bottom-right, top-left, top-right
 };
 
+// What the pass below the active layer shows of it: the contents of its settled maps (the
+// textures' content serials), its alpha, and whether settled paint is shown.
+struct TShownBelow {
+    std::uint64_t Paint = 0, Attrib = 0;
+    float Alpha = 0.0f;
+    bool Visible = false;
+    bool operator==(const TShownBelow&) const = default;
+};
+
 // What the passes draw: the painting's side of the cache.
 class IViewCacheScene {
 public:
@@ -79,9 +88,9 @@ public:
     // settled paint): a refresh of the active layer then draws that pass again, unless what it
     // shows of the active layer is still what it was when the passes below were last drawn.
     virtual bool ActiveShownBelow(const TViewCache&) const { return false; }
-    // What of the active layer the pass below shows, as a key that changes whenever that does
-    // (0: not known, the pass is drawn again at every refresh).
-    virtual std::uint64_t ActiveShownBelowContent(const TViewCache&) const { return 0; }
+    // What of the active layer the pass below shows (nullopt: not known, the pass is drawn again
+    // at every refresh).
+    virtual std::optional<TShownBelow> ActiveShownBelowContent(const TViewCache&) const { return std::nullopt; }
 };
 
 // Where the paper's corners lie in clip space through the camera: bottom-left, bottom-right,
@@ -372,7 +381,7 @@ private:
     std::int64_t FLastActivePassPixels = 0;
     bool FLastActivePassLimited = false;
     bool FRedrawingBelow = false;                 // the passes below are drawn for the active layer
-    std::uint64_t FBelowShows = 0;                // ActiveShownBelowContent when they were last drawn
+    std::optional<TShownBelow> FBelowShows;       // ActiveShownBelowContent when they were last drawn
     // The pass drawn now is limited to the active region.
     bool RegionLimited() const { return (FPass.Role == TCacheRole::crActive || FRedrawingBelow) && FActiveRegion; }
     TGLTexture FEmpty;                            // the layers below when there are none

@@ -12,7 +12,6 @@
 #include "params/EngineSettings.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -114,19 +113,14 @@ bool TViewCacheScene::ActiveShownBelow(const TViewCache& cache) const
            FPaper.LayerManager.ActiveLayerIndex() + 1 < FPaper.LayerManager.Count();
 }
 
-std::uint64_t TViewCacheScene::ActiveShownBelowContent(const TViewCache& cache) const
+std::optional<TShownBelow> TViewCacheScene::ActiveShownBelowContent(const TViewCache& cache) const
 {
-    if (!ActiveShownBelow(cache)) return 0;
-    // The pass below reads the active layer's settled paint and shows it at the layer's alpha
-    // when settled paint is shown: the maps' contents (every write gives a serial of its own),
-    // the alpha's bits and the switch make the key.
+    if (!ActiveShownBelow(cache)) return std::nullopt;
+    // The pass below reads the active layer's settled maps and shows them at the layer's alpha
+    // when settled paint is shown; every write of a map gives it a content serial of its own.
     TGLMatLibPingPong& dry = FSim.DryPaintSet();
-    const float alpha = FDisplay.GetLayerAlpha(FPaper.LayerManager.ActiveLayerIndex());
-    std::uint64_t key = 1469598103934665603ull;
-    for (std::uint64_t part : {dry.Read("DryPaintMap").ContentSerial(), dry.Read("DryAttribMap").ContentSerial(),
-                               std::uint64_t(std::bit_cast<std::uint32_t>(alpha)), std::uint64_t(FDisplay.SettledPaintVisible)})
-        key = (key ^ part) * 1099511628211ull;
-    return key == 0 ? 1 : key;
+    return TShownBelow{dry.Read("DryPaintMap").ContentSerial(), dry.Read("DryAttribMap").ContentSerial(),
+                       FDisplay.GetLayerAlpha(FPaper.LayerManager.ActiveLayerIndex()), FDisplay.SettledPaintVisible};
 }
 
 void TViewCacheScene::DrawLayer(const TViewCachePass& pass)

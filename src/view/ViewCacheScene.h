@@ -33,7 +33,7 @@ public:
     // While shifted settled paint applies, the layer below the active one draws the active
     // layer's settled paint.
     bool ActiveShownBelow(const TViewCache& cache) const override;
-    std::uint64_t ActiveShownBelowContent(const TViewCache& cache) const override;
+    std::optional<TShownBelow> ActiveShownBelowContent(const TViewCache& cache) const override;
     // How far from pigment the active layer's last refresh read the water, in paint-map texels:
     // its feathering streaks move the reads of paint by up to that much where water flows (0:
     // it shows paint alone). nullopt where the water shows anywhere (the streaks' visualising

@@ -38,7 +38,11 @@ public:
         if (OnDraw) OnDraw(cache, pass);
     }
     bool ActiveShownBelow(const TViewCache&) const override { return ShownBelow; }
-    std::uint64_t ActiveShownBelowContent(const TViewCache&) const override { return ShownBelow ? BelowContent : 0; }
+    std::optional<TShownBelow> ActiveShownBelowContent(const TViewCache&) const override
+    {
+        if (!ShownBelow || BelowContent == 0) return std::nullopt;
+        return TShownBelow{BelowContent, BelowContent, 1.0f, true};
+    }
 };
 
 TCanvasCamera SmallCamera()
