@@ -1,5 +1,5 @@
-// What the window benchmarks share: the clock, a wait on the event loop, and the main window with
-// its painting made at a given paper and canvas size.
+// What the window benchmarks share: the clock, a wait on the event loop, the main window with its
+// painting made at a given paper and canvas size, and the canvas's frames as they reach the screen.
 #pragma once
 
 #include "mainwindow/FormMain.h"
@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,33 @@ inline void ProcessEventsFor(int ms)
     const auto end = TClock::now() + std::chrono::milliseconds(ms);
     while (TClock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
+
+// Calls onFrame after each frame the canvas puts on screen, through its own window or through the
+// main window's composition, while it lives.
+class TCanvasFrameWatch {
+public:
+    TCanvasFrameWatch(TGLSceneViewer& canvas, std::function<void()> onFrame)
+        : FCanvas(canvas), FKept(canvas.OnPresented), FOnFrame(std::move(onFrame))
+    {
+        FComposed = QObject::connect(&canvas, &QOpenGLWidget::frameSwapped, &canvas, [this] { FOnFrame(); });
+        canvas.OnPresented = [this] {
+            FOnFrame();
+            if (FKept) FKept();
+        };
+    }
+    ~TCanvasFrameWatch()
+    {
+        QObject::disconnect(FComposed);
+        FCanvas.OnPresented = FKept;
+    }
+    TCanvasFrameWatch(const TCanvasFrameWatch&) = delete;
+    TCanvasFrameWatch& operator=(const TCanvasFrameWatch&) = delete;
+
+private:
+    TGLSceneViewer& FCanvas;
+    std::function<void()> FKept, FOnFrame;
+    QMetaObject::Connection FComposed;
+};
 
 // The window shown with a width x height paper and canvas once its painting is made; null, with
 // the reason in error, when there is none within a minute.

@@ -57,12 +57,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quillora {
 namespace {
 
 using bench::ProcessEventsFor;
+using bench::TCanvasFrameWatch;
 using bench::Seconds;
 using bench::TClock;
 
@@ -259,8 +261,10 @@ void BM_MainWindowCircle(benchmark::State& state)
             if (split) Timed(f.Overlays, h);
             else h();
         };
-    // The window's composition and swap: from the canvas drawn to its picture on screen.
-    const auto swapped = QObject::connect(form.Canvas(), &QOpenGLWidget::frameSwapped, form.Canvas(), [&] {
+    // The picture put on screen, through the canvas's own window or the main window's
+    // composition: from the canvas drawn to its picture on screen.
+    std::optional<TCanvasFrameWatch> shown;
+    shown.emplace(*form.Canvas(), [&] {
         if (!painted) return;
         painted = false;
         f.Compose += Seconds(paintEnd, TClock::now());
@@ -344,7 +348,7 @@ void BM_MainWindowCircle(benchmark::State& state)
     scene.OnPaintVisCache = composite;
     screenCache.OnPass = passDrawn;
     form.RenderHooks = overlays;
-    QObject::disconnect(swapped);
+    shown.reset();
     form.SceneCursorRef().Pressed = false;
     ProcessEventsFor(100);
 }

@@ -31,6 +31,7 @@ namespace quillora {
 namespace {
 
 using bench::ProcessEventsFor;
+using bench::TCanvasFrameWatch;
 using bench::Seconds;
 using bench::TClock;
 
@@ -82,7 +83,7 @@ void BM_BoundaryDarkeningDrag(benchmark::State& state)
         last = p.Role;
         lastLayer = p.LayerIndex;
     };
-    QObject::connect(form.Canvas(), &QOpenGLWidget::frameSwapped, [&] {
+    const TCanvasFrameWatch watch(*form.Canvas(), [&] {
         ++frames;
         worst = std::max(worst, inFrame);
         inFrame = 0;
@@ -132,13 +133,14 @@ void BM_MoistureViewShareOfAFrame(benchmark::State& state)
     for (auto _ : state) {
         // The canvas frame: the window's own frames while the wet paper moves.
         int frames = 0;
-        auto c = QObject::connect(form.Canvas(), &QOpenGLWidget::frameSwapped, [&] { ++frames; });
         const auto start = TClock::now();
-        while (Seconds(start, TClock::now()) < 2.0 || frames < 10) {
-            form.ResetIdle();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        {
+            const TCanvasFrameWatch watch(*form.Canvas(), [&] { ++frames; });
+            while (Seconds(start, TClock::now()) < 2.0 || frames < 10) {
+                form.ResetIdle();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
         }
-        QObject::disconnect(c);
         const double frame = Seconds(start, TClock::now()) / frames;
         // The picture, 20 times, finished once at the end: in the program it is queued with the
         // canvas frame's own passes, never waited for alone.

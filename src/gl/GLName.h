@@ -39,6 +39,9 @@ public:
     GLuint Id() const { return FId; }
     bool IsEmpty() const { return FId == 0; }
     explicit operator bool() const { return FId != 0; }
+    // Gives the name up without deleting it: for an object of a context that can no longer be
+    // made current, whose own end deletes it.
+    void Abandon() { FId = 0; }
     // Deletes the owned object (needs the context current when not empty) and takes id.
     void Reset(GLuint id = 0)
     {

@@ -29,6 +29,49 @@ void BlitFramebufferColor(GLuint from, GLuint to, int w, int h)
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
+GLuint FramebufferColorTexture(GLuint fbo)
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    GLint type = GL_NONE, name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &type);
+    if (type != GL_TEXTURE) return 0;
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                          &name);
+    return GLuint(name);
+}
+
+void BlitTextureColor(GLuint reader, GLuint texture, GLuint to, int w, int h)
+{
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, reader);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // Let go at once: the texture may be made again, under the same name, by its own context.
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+}
+
+void TGLStreamMark::Place()
+{
+    Reset();
+    FSync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();  // another context waits on it: it must reach the GPU
+}
+
+void TGLStreamMark::WaitHere()
+{
+    if (!FSync) return;
+    glWaitSync(FSync, 0, GL_TIMEOUT_IGNORED);
+    Reset();
+}
+
+void TGLStreamMark::Reset()
+{
+    if (FSync) glDeleteSync(FSync);
+    FSync = nullptr;
+}
+
 void ReadFramebufferBGR(GLuint fbo, int x, int y, int w, int h, int rowLengthPx, std::uint8_t* dst)
 {
     GLint readBinding = 0;

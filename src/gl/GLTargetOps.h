@@ -27,6 +27,33 @@ void ClearFramebuffer(GLuint fbo, int w, int h, float r, float g, float b, float
 // origin. Leaves the scissor test off (a blit obeys the scissor box) and both bound.
 void BlitFramebufferColor(GLuint from, GLuint to, int w, int h);
 
+// The texture attached as colour 0 of fbo; 0 when a renderbuffer or nothing is. Leaves fbo bound
+// for reading.
+GLuint FramebufferColorTexture(GLuint fbo);
+
+// Copies the first level of `texture`, w x h from the origin, into framebuffer `to` through
+// `reader`, a framebuffer of the current context that holds the texture for the copy only (a
+// texture of another context of the share group may be copied so). Leaves the scissor test off.
+void BlitTextureColor(GLuint reader, GLuint texture, GLuint to, int w, int h);
+
+// A point in one context's command stream that another context of its share group can make its
+// own later commands wait for, the processor going on meanwhile. Placing it flushes the stream.
+// Dies with a context of the share group current.
+class TGLStreamMark {
+public:
+    TGLStreamMark() = default;
+    TGLStreamMark(const TGLStreamMark&) = delete;
+    TGLStreamMark& operator=(const TGLStreamMark&) = delete;
+    ~TGLStreamMark() { Reset(); }
+    void Place();
+    // The current context's commands from now on wait for the mark, which is spent then.
+    void WaitHere();
+    void Reset();
+
+private:
+    GLsync FSync = nullptr;
+};
+
 // Reads w x h pixels from (x, y) of fbo as 3-byte BGR rows, rows padded to 4 bytes and
 // rowLengthPx pixels apart, into dst. The read binding bound before is put back.
 void ReadFramebufferBGR(GLuint fbo, int x, int y, int w, int h, int rowLengthPx, std::uint8_t* dst);

@@ -2,6 +2,7 @@
 #include "gl/GLTargetOps.h"
 
 #include "mainwindow/DisplaySettingsController.h"
+#include "mainwindow/SceneViewer.h"
 
 #include "engine/session/PaintingSession.h"
 #include "foundation/Console.h"

@@ -19,6 +19,8 @@ class QOpenGLWidget;
 
 namespace quillora {
 
+class TGLSceneViewer;
+
 class TBrushVisualsController;
 class TCanvasCamera;
 class TFrameLoopController;
@@ -35,7 +37,7 @@ public:
     // The window: its screen gives the dot cursor's size, its size the client area's.
     virtual QMainWindow& LaidOutWindow() = 0;
     // The canvas: its live context takes the debug output.
-    virtual QOpenGLWidget* CanvasWidget() const = 0;
+    virtual TGLSceneViewer* CanvasWidget() const = 0;
     virtual const TCanvasCamera& Camera() const = 0;
     virtual TFrameLoopController& Frames() = 0;
     // The dot cursor, the brush fader and the viewer's arrow; the icons the level shows.

@@ -277,7 +277,7 @@ void TMainCommands::NewArtwork()
     FAutoSaver->SetGotChangeSinceLastSave(false);
     UpdateUndoRedoEnabled();
     FForm.ResetIdle();
-    FForm.Canvas()->update();
+    FForm.Canvas()->RequestFrame();
 }
 
 // ---------------------------------------------------------------- save
@@ -568,7 +568,7 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
         if (aborted) Log("Loading aborted: " + fileName);
         else if (FLoadErrorSink) *FLoadErrorSink = FIO->LastErrorMsg;
         else ShowError(Format1(Translate("Unable to load artwork file: %s"), FIO->LastErrorMsg));
-        FForm.Canvas()->update();
+        FForm.Canvas()->RequestFrame();
         return false;
     }
     if (topLayerOnly) {
@@ -591,7 +591,7 @@ bool TMainCommands::LoadArtworkWithChecking(const std::string& fileName, bool to
     FForm.PaperSizeChanged();
     UpdateUndoRedoEnabled();
     FForm.ResetIdle();
-    FForm.Canvas()->update();
+    FForm.Canvas()->RequestFrame();
     return true;
 }
 
@@ -710,7 +710,7 @@ void TMainCommands::UserClearPaper(bool activeLayerOnly, bool underlayToo, TPape
     ShowPaintChanged();
     UpdateUndoRedoEnabled();
     FForm.ResetIdle();
-    FForm.Canvas()->update();
+    FForm.Canvas()->RequestFrame();
 }
 
 // ---------------------------------------------------------------- command line

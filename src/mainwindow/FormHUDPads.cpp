@@ -164,7 +164,7 @@ void InstallHUDPads(TFormMain& window)
                 window.Canvas()->makeCurrent();
                 RotateBrushDelta(*window.Session(), dPitch, dRoll, 0.0f);
                 window.ResetIdle();
-                window.Canvas()->update();
+                window.Canvas()->RequestFrame();
             },
             [&window] { window.ResetIdle(); }, &window);
     });

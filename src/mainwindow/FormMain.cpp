@@ -2,6 +2,7 @@
 #include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
+#include "mainwindow/CanvasPresenter.h"
 
 #include "brush/BrushHead.h"
 #include "engine/artwork/LayerManager.h"
@@ -143,6 +144,8 @@ TGLSceneViewer::TGLSceneViewer(QWidget* parent) : QOpenGLWidget(parent)
     setFormat(format);
     setMouseTracking(true);
     setObjectName(QStringLiteral("GLSceneViewer"));
+    FPresenter = std::make_unique<TCanvasPresenter>(*this);
+    FPresenter->OnExposed = [this] { RequestFrame(); };
 }
 
 void TGLSceneViewer::initializeGL()
@@ -166,6 +169,76 @@ void TGLSceneViewer::paintGL()
         FPictureShown = true;
         if (OnFirstFrame) OnFirstFrame();
     }
+    FPresentedLast = false;
+    if (!DirectPresentation()) FPresenter->Hide();
+    else if ((FPresentedLast = FPresenter->Present()) && OnPresented) OnPresented();
+}
+
+// ---- presentation
+
+bool TGLSceneViewer::DirectPresentation() const
+{
+    if (!FDirect || !FPresenter->Available()) return false;
+    for (const QObject* child : children())
+        if (child->isWidgetType() && static_cast<const QWidget*>(child)->isVisible()) return false;
+    return true;
+}
+
+void TGLSceneViewer::SetDirectPresentation(bool on)
+{
+    FDirect = on;
+    RequestFrame();
+}
+
+void TGLSceneViewer::RequestFrame()
+{
+    if (!DirectPresentation() || !isValid() || !isVisible()) {
+        FPresenter->Hide();
+        update();
+        return;
+    }
+    if (FFrameAsked) return;
+    FFrameAsked = true;
+    QMetaObject::invokeMethod(this, [this] { DrawFrame(); }, Qt::QueuedConnection);
+}
+
+void TGLSceneViewer::DrawFrame()
+{
+    FFrameAsked = false;
+    if (!DirectPresentation() || !isValid() || !isVisible()) {
+        FPresenter->Hide();
+        update();
+        return;
+    }
+    makeCurrent();
+    const qreal dpr = devicePixelRatioF();
+    SetViewportSize(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
+    paintGL();
+    // Not shown, and no exposure of the window over the canvas to come: the main window's
+    // composition shows this frame.
+    if (!FPresentedLast && !FPresenter->Waiting()) {
+        FPresenter->Hide();
+        update();
+    }
+}
+
+bool TGLSceneViewer::eventFilter(QObject* watched, QEvent* e)
+{
+    // A widget of the canvas's own shown or hidden: the picture goes on screen the other way.
+    if (watched->parent() == this && (e->type() == QEvent::Show || e->type() == QEvent::Hide)) RequestFrame();
+    return QOpenGLWidget::eventFilter(watched, e);
+}
+
+void TGLSceneViewer::moveEvent(QMoveEvent* e)
+{
+    QOpenGLWidget::moveEvent(e);
+    RequestFrame();  // the window over the canvas follows it
+}
+
+void TGLSceneViewer::hideEvent(QHideEvent* e)
+{
+    QOpenGLWidget::hideEvent(e);
+    FPresenter->Hide();
 }
 
 void TGLSceneViewer::mousePressEvent(QMouseEvent* e)
@@ -225,6 +298,9 @@ bool TGLSceneViewer::event(QEvent* e)
         if (OnTouchCancel) OnTouchCancel();
         e->accept();
         return true;
+    case QEvent::ChildAdded:
+        if (QObject* child = static_cast<QChildEvent*>(e)->child(); child->isWidgetType()) child->installEventFilter(this);
+        return QOpenGLWidget::event(e);
     default: return QOpenGLWidget::event(e);
     }
 }
@@ -271,6 +347,7 @@ TFormMain::TFormMain(const TPaintingSessionOptions& options, std::unique_ptr<TMa
 
     FCanvas->OnPaint = [this] { return PaintCanvas(); };
     connect(FCanvas, &QOpenGLWidget::frameSwapped, this, [this] { FFrames.ArmFrameTimer(); });
+    FCanvas->OnPresented = [this] { FFrames.ArmFrameTimer(); };
     connect(FCanvas, &QOpenGLWidget::resized, this, [this] { UpdateFitSceneScale(); });
     InitPointerInput();
     // The view turn asked by keys and the wheel is applied by the next frame.
@@ -491,7 +568,7 @@ QPointF TFormMain::ViewCentre() const { return QPointF(FCanvas->width() / 2.0, F
 
 void TFormMain::ResetGestureRotation() { FPointer.Manipulator().ResetStartedWithRotation(); }
 
-void TFormMain::RepaintCanvas() { FCanvas->update(); }
+void TFormMain::RepaintCanvas() { FCanvas->RequestFrame(); }
 
 bool TFormMain::PlaybackOwnsBrush() const { return FPlayback.NeedProgress() || FPlayback.DroveFrame(); }
 
@@ -634,7 +711,7 @@ bool TFormMain::PaintCanvas()
     // seen, and the view's buffers made for it would be made again at once. The canvas paints
     // again at its own size.
     if (made && FCanvas->size() != framebufferSize) {
-        FCanvas->update();
+        FCanvas->RequestFrame();
         return false;
     }
     try {
@@ -1039,7 +1116,7 @@ void TFormMain::CreateCanvasView()
         ShowCacheRefreshedAtOnce();
     });
     cache.OnRenderFlag = [this](bool on) {
-        if (on && CanvasViewStale()) FCanvas->update();
+        if (on && CanvasViewStale()) FCanvas->RequestFrame();
     };
     cache.SetEnabled(true);
     // Whether the screen cache refreshes inside the canvas's frame and whether its own timer
@@ -1128,7 +1205,7 @@ void TFormMain::BindQuickStrokeDisplay()
         // The composite's kept picture missed what the stroke painted meanwhile.
         if (!on && FViewScene) FViewScene->ForgetCanvasPicture();
         if (!on && FCompositeChanges) FCompositeChanges->Whole = true;
-        FCanvas->update();
+        FCanvas->RequestFrame();
     };
     // The simulation's quick-stroke steps (its programs for the stroke's own paint map, the
     // economy steps) last as long as the quick stroke: the paint flows fully once it ended.
@@ -1195,7 +1272,7 @@ void TFormMain::ShowCacheRefreshedAtOnce()
     FCompositeChanges->Stacks = cache.CompositeStacksContent();
     FViewStep = FSession->StepCount();
     cache.SetRenderFlag(false);
-    FCanvas->update();
+    FCanvas->RequestFrame();
 }
 
 void TFormMain::SetDirectShowActiveLayerCache(bool on)
@@ -1204,7 +1281,7 @@ void TFormMain::SetDirectShowActiveLayerCache(bool on)
     // Its program is loaded the first time it is asked for.
     if (on && FSession && !FSession->Sim().Shader("ShCacheDirect").HasProgram()) FSession->Sim().Shaders().Load("ShCacheDirect");
     if (FViewScene) FViewScene->SetScreenCompositeProgram(on ? "ShCacheDirect" : FCacheCompositeProgram);
-    FCanvas->update();
+    FCanvas->RequestFrame();
 }
 
 void TFormMain::SetCacheCompositeProgram(std::string_view program)
@@ -1251,7 +1328,7 @@ void TFormMain::UpdateAllCache()
 {
     if (!FViewCaches) return;
     FViewCaches->CacheManager->SetDirtyByContent(true);
-    FCanvas->update();
+    FCanvas->RequestFrame();
 }
 
 void TFormMain::SetUnderlayPictureAlpha1()

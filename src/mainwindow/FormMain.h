@@ -544,7 +544,7 @@ private:
     THUDController FHUD{*this};
     // ---- the heads-up layer's host
     QWidget& MenuParent() override { return *this; }
-    QOpenGLWidget* CanvasWidget() const override { return FCanvas; }
+    TGLSceneViewer* CanvasWidget() const override { return FCanvas; }
     QAction* CommandAction(const QString& name) override;
     bool ViewBeingChanged() const override;
     bool PointerOutside() const override { return FPointer.PointerOutside(); }

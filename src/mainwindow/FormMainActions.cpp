@@ -293,7 +293,7 @@ void TMainCommands::CreateActions()
     Bind("Action_Brush_Straighten", [this] { StraightenBrush(); });
     Bind("Action_Reset_Screen_Cache", [this] {
         FForm.UpdateAllCache();
-        FForm.Canvas()->update();
+        FForm.Canvas()->RequestFrame();
     });
     Bind("Action_Escape", [this] { EscapeCascade(); });
     Bind("Action_Toggle_Tool_Windows", [this] {
@@ -535,7 +535,7 @@ bool TMainCommands::UserUndoRedo(TIsUndoRedo mode)
                 C.ShowPaintChanged();
                 C.UpdateUndoRedoEnabled();
                 C.FForm.ResetIdle();
-                C.FForm.Canvas()->update();
+                C.FForm.Canvas()->RequestFrame();
             }
         } end{*this};
         MakeCurrent();
@@ -580,7 +580,7 @@ void TMainCommands::AfterPaintChange(bool)
     ShowPaintChanged();
     UpdateUndoRedoEnabled();
     FForm.ResetIdle();
-    FForm.Canvas()->update();
+    FForm.Canvas()->RequestFrame();
 }
 
 void TMainCommands::UserAddLayer()

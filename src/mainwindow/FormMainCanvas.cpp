@@ -5,6 +5,7 @@
 #include "gl/GLTargetOps.h"
 
 #include "mainwindow/FormMain.h"
+#include "mainwindow/CanvasPresenter.h"
 
 #include "brush/BrushHead.h"
 #include "brush/BrushLoading.h"
@@ -281,6 +282,7 @@ void TFormMain::RestartProgram()
 
 TGLSceneViewer::~TGLSceneViewer()
 {
+    FPresenter->Release();
     if (FFrozenPicture && FFrozenPicture->IsAllocated() && context()) {
         makeCurrent();
         FFrozenPicture.reset();
@@ -317,7 +319,7 @@ void TGLSceneViewer::Melt()
         makeCurrent();
         FFrozenPicture->Release();
     }
-    update();
+    RequestFrame();
 }
 
 bool TGLSceneViewer::PaintFrozen()

@@ -191,7 +191,7 @@ bool TMainCommands::FormMouseWheel(QWheelEvent* e)
     if (Hooks.HeadsUp && Hooks.HeadsUp->MMBMenuVisible()) Hooks.HeadsUp->MMBMenuMoveSelection(delta);
     else OnMMBMenuRotate(delta, e->position().toPoint(), Hooks.HeadsUp ? Hooks.HeadsUp->MMBMenuSelected() : MMBMenuItem, alternate);
     FForm.ResetIdle();
-    FForm.Canvas()->update();
+    FForm.Canvas()->RequestFrame();
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "gl/GLTargetOps.h"
 
 #include "mainwindow/HUDController.h"
+#include "mainwindow/SceneViewer.h"
 
 #include "brush/BrushLoading.h"
 #include "engine/brushlink/BrushSimLink.h"
@@ -123,7 +124,7 @@ void THUDController::ShowBrushHint(const std::string& text)
     FHost.ResetIdle();
 }
 
-void THUDController::RepaintCanvas() { FHost.CanvasWidget()->update(); }
+void THUDController::RepaintCanvas() { FHost.CanvasWidget()->RequestFrame(); }
 
 // ---- the branch
 
@@ -284,7 +285,7 @@ void THUDController::SetGeometricAidEnabled(bool on)
     if (!FScene) return;
     FScene->GeometricAid.Enabled = on;
     if (!on) FScene->Node("HUDTarget").SetVisible(false);
-    FHost.CanvasWidget()->update();
+    FHost.CanvasWidget()->RequestFrame();
 }
 
 void THUDController::BindSettings()
@@ -334,7 +335,7 @@ void THUDController::BindSettings()
             break;
         default: return;
         }
-        FHost.CanvasWidget()->update();
+        FHost.CanvasWidget()->RequestFrame();
     };
     for (TSettingId id :
          {TSettingId::sComboBox_ScreenIconDisplay, TSettingId::sCheckBox_QuickStrokeMode,
@@ -406,7 +407,7 @@ void THUDController::ClockTick()
     bool animating = wasAnimating || FScene->ObjectFader.FadeState() != TGLObjectFadeState::fsNone;
     TIconManager& m = FScene->IconManager;
     for (int i = 0; i < m.Count(); ++i) animating = animating || m.Icon(i).Rattling();
-    if (animating || FScene->Node("DCBrushHint").Visible()) FHost.CanvasWidget()->update();
+    if (animating || FScene->Node("DCBrushHint").Visible()) FHost.CanvasWidget()->RequestFrame();
     // An idle window with nothing moving over it looks once a second (the snap-down's pace); the
     // next input brings the clock's pace back.
     const int pace = FHost.Frames().Idling() && !animating ? 1000 : HUDClockMs;
@@ -421,7 +422,7 @@ void THUDController::ClockTick()
         int(FHost.Session()->Settings().Value(TSettingId::sComboBox_Debug_Texture_Show_Channel)) == 5 &&
         int(now / AutoSwitchSeconds) != int(FLastTime / AutoSwitchSeconds)) {
         SetDebugShowChannel(FScene->TextureVis.Channel == 4 ? 0 : 4);
-        FHost.CanvasWidget()->update();
+        FHost.CanvasWidget()->RequestFrame();
     }
     FLastTime = now;
 }
@@ -484,7 +485,7 @@ void THUDController::SetTextureInspectorVisible(bool v)
 {
     FTextureInspectorVisible = v;
     if (v) ShowDebugPlanes(false);
-    FHost.CanvasWidget()->update();
+    FHost.CanvasWidget()->RequestFrame();
 }
 
 void THUDController::CreateDebugTexMenu()
@@ -516,7 +517,7 @@ void THUDController::CreateDebugTexMenu()
         if (!FScene) return;
         FScene->TextureVis.CacheUseVisShader = on;
         ShowDebugPlanes(false);
-        FHost.CanvasWidget()->update();
+        FHost.CanvasWidget()->RequestFrame();
     });
     FDebugTexButton = new QToolButton(FHost.Chrome()->CaptionBar());
     FDebugTexButton->setObjectName(QStringLiteral("SpdBtn_DebugTex"));
@@ -544,7 +545,7 @@ void THUDController::SetDebugShowChannel(int mode)
 {
     if (FScene) FScene->TextureVis.Channel = mode;
     if (FHost.Session()) FHost.Session()->Display().DebugTexChannel = mode;
-    if (FHost.CanvasWidget()) FHost.CanvasWidget()->update();
+    if (FHost.CanvasWidget()) FHost.CanvasWidget()->RequestFrame();
 }
 
 void THUDController::UndoSlotsChanged(bool follow)
@@ -552,7 +553,7 @@ void THUDController::UndoSlotsChanged(bool follow)
     if (!FScene) return;
     if (follow) ShowDebugPlanes(true);
     else FScene->TextureVis.ClearUndoPlanes();
-    FHost.CanvasWidget()->update();
+    FHost.CanvasWidget()->RequestFrame();
 }
 
 void THUDController::ShowDebugPlanes(bool undoBufferOnly)
@@ -675,7 +676,7 @@ bool THUDController::PointerDown(TShiftState shift, QPointF& pos)
     FScene->IconManager.ProcessInteraction(FCursor);
     FScene->IconManager.ResetInputRecord();
     FCursor.JustPressed = false;
-    FHost.CanvasWidget()->update();
+    FHost.CanvasWidget()->RequestFrame();
     return true;
 }
 
@@ -696,7 +697,7 @@ void THUDController::PointerMove(TShiftState shift, QPointF& pos)
     if (!aid.Enabled) return;
     aid.PointerMove({float(pos.x()), float(pos.y())}, shift & ssCtrl, shift & ssShift);
     if (shift & ssShift) pos = QPointF(std::round(aid.Projection.x), std::round(aid.Projection.y));
-    FHost.CanvasWidget()->update();
+    FHost.CanvasWidget()->RequestFrame();
 }
 
 void THUDController::PointerUp(TShiftState shift)
@@ -720,7 +721,7 @@ void THUDController::ApplyFaderAlpha(float alpha)
 {
     FHost.SetBrushOpacity(alpha);
     UpdateSystemCursor();
-    FHost.CanvasWidget()->update();
+    FHost.CanvasWidget()->RequestFrame();
 }
 
 void THUDController::BrushIdle()
@@ -763,7 +764,7 @@ void THUDController::ToggleMMBMenuOnUp(bool middleClick, QPointF pos)
     } else if (menu.Visible() && menu.PosInsideMenuRect(int(pos.x()), int(pos.y()))) {
         menu.SetVisible(false);
     }
-    FHost.CanvasWidget()->update();
+    FHost.CanvasWidget()->RequestFrame();
 }
 
 void THUDController::Touch(int phase, int x, int y)

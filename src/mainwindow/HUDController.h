@@ -30,6 +30,8 @@ class QWidget;
 
 namespace quillora {
 
+class TGLSceneViewer;
+
 class TBrushVisualsController;
 class TCanvasViewController;
 class TCursorManager;
@@ -48,7 +50,7 @@ public:
     virtual ~THUDHost() = default;
     // The painting; null until it exists and after shutdown.
     virtual TPaintingSession* Session() const = 0;
-    virtual QOpenGLWidget* CanvasWidget() const = 0;
+    virtual TGLSceneViewer* CanvasWidget() const = 0;
     // The window's frame: the inspector's button sits in its caption bar; menus are its children.
     virtual TSCFormChrome* Chrome() const = 0;
     virtual QWidget& MenuParent() = 0;

@@ -5,6 +5,7 @@
 #include "foundation/ui/UIHelpers.h"
 
 #include "mainwindow/LifeCycleController.h"
+#include "mainwindow/SceneViewer.h"
 
 #include "engine/session/PaintingSession.h"
 #include "engine/undo/UndoManager.h"

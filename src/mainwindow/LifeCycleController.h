@@ -20,6 +20,8 @@ class QOpenGLWidget;
 
 namespace quillora {
 
+class TGLSceneViewer;
+
 class TActionRegistry;
 class TDisplaySettingsController;
 class TFrameLoopController;
@@ -34,7 +36,7 @@ public:
     // The window: its screen, its cursor, its close box; the parent of the start-up's notices.
     virtual QMainWindow& LaidOutWindow() = 0;
     // The canvas: its context is made current for the first show's work.
-    virtual QOpenGLWidget* CanvasWidget() const = 0;
+    virtual TGLSceneViewer* CanvasWidget() const = 0;
     // The painting; null until it exists and after shutdown.
     virtual TPaintingSession* Session() const = 0;
     // The painting could not be made: the program cannot go on.

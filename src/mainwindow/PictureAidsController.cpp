@@ -8,6 +8,7 @@
 #include "gl/GLTargetOps.h"
 
 #include "mainwindow/PictureAidsController.h"
+#include "mainwindow/SceneViewer.h"
 
 #include "engine/artwork/Paper.h"
 #include "engine/display/PaintDisplay.h"

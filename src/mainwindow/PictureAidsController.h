@@ -23,6 +23,8 @@ class QWidget;
 
 namespace quillora {
 
+class TGLSceneViewer;
+
 class IBatchHost;
 class IDialogProgress;
 class TArtworkExport;
@@ -51,7 +53,7 @@ public:
     // The painting; null until it exists and after shutdown.
     virtual TPaintingSession* Session() const = 0;
     // The canvas: the hint line's parent and the drops' target; GL work makes it current.
-    virtual QOpenGLWidget* CanvasWidget() const = 0;
+    virtual TGLSceneViewer* CanvasWidget() const = 0;
     // The context the snapshotter renders in.
     virtual TExternalGLContext* GLContext() const = 0;
     // The parent of the aids' dialogs.

@@ -2,6 +2,8 @@
 // TGLSceneViewer: the canvas widget, an OpenGL 3.3 core widget in whose context the painting
 // lives. Its events reach the window and the pointer input through its callbacks.
 
+#include <epoxy/gl.h>  // before Qt's OpenGL headers
+
 #include <QImage>
 #include <QOpenGLWidget>
 
@@ -13,10 +15,13 @@ class QEnterEvent;
 class QMouseEvent;
 class QTabletEvent;
 class QTouchEvent;
+class QMoveEvent;
+class QHideEvent;
 
 namespace quillora {
 
 class TGLTexture;
+class TCanvasPresenter;
 
 // The canvas. Reports whether its context is good, paints through OnPaint, hands the mouse on.
 class TGLSceneViewer : public QOpenGLWidget {
@@ -52,6 +57,17 @@ public:
     std::function<void()> OnAfterPaint;
     // The picture as last drawn.
     QImage CreateSnapShotBitmap() { return grabFramebuffer(); }
+    // ---- presentation
+    // Asks for a frame, drawn from the event loop (asks made meanwhile make one frame). The
+    // frame goes on screen through the window laid over the canvas; while a widget of the
+    // canvas's own shows over it (a hint), or with that window off, through the main window's
+    // composition as update() does.
+    void RequestFrame();
+    // After each frame put on screen through the window over the canvas.
+    std::function<void()> OnPresented;
+    void SetDirectPresentation(bool on);
+    bool DirectPresentation() const;
+    const TCanvasPresenter& Presenter() const { return *FPresenter; }
     // ---- frozen buffer
     // While frozen the last picture stays on screen and OnPaint is not called: the painting may
     // be half rebuilt (layers deleted or merged, an export in progress). Needs the context to
@@ -68,11 +84,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void tabletEvent(QTabletEvent* e) override;
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
 
 private:
     void DispatchTouch(QTouchEvent* e);
+    void DrawFrame();
+    std::unique_ptr<TCanvasPresenter> FPresenter;
+    bool FDirect = true;
+    bool FFrameAsked = false;
+    bool FPresentedLast = false;  // the last paint went on screen through the window over the canvas
     bool PaintFrozen();
     int FFreezeDepth = 0;
     std::unique_ptr<TGLTexture> FFrozenPicture;  // the picture kept at the outermost freeze

@@ -2,6 +2,7 @@
 #include "foundation/ui/UIHelpers.h"
 
 #include "mainwindow/ToolWindowsController.h"
+#include "mainwindow/SceneViewer.h"
 
 #include "engine/artwork/ArtworkInfo.h"
 #include "engine/artwork/LayerManager.h"
@@ -168,13 +169,13 @@ public:
         FHost.CanvasWidget()->makeCurrent();
         s->Layers().SetActiveLayerIndex(index);
         FHost.UpdateAllCache();
-        FHost.CanvasWidget()->update();
+        FHost.CanvasWidget()->RequestFrame();
     }
     void LayerLookChanged() override
     {
         FHost.UpdateAllCache();
         FHost.ResetIdle();
-        FHost.CanvasWidget()->update();
+        FHost.CanvasWidget()->RequestFrame();
     }
     TBitmap32 LayerThumbnail(int index, int side) override
     {
@@ -219,7 +220,7 @@ public:
     {
         FHost.SetNeedPromptSave(true);
         FHost.ResetIdle();  // the next frame shows it
-        FHost.CanvasWidget()->update();
+        FHost.CanvasWidget()->RequestFrame();
     }
     // F5: the window shown, or hidden when it shows.
     void ToggleLayersPage() override
@@ -245,7 +246,7 @@ public:
     {
         FHost.ResetIdle();
         FHost.UpdateAllCache();
-        if (FHost.CanvasWidget()) FHost.CanvasWidget()->update();
+        if (FHost.CanvasWidget()) FHost.CanvasWidget()->RequestFrame();
     }
     int UserLevel() override { return FHost.UserLevel(); }
     int MaxOutputSize() override { return std::min(2 * MaxSimTextureSize(), 32768); }
@@ -317,7 +318,7 @@ public:
     {
         FHost.UpdateAllCache();
         FHost.ResetIdle();
-        FHost.CanvasWidget()->update();
+        FHost.CanvasWidget()->RequestFrame();
     }
     bool LoadPaperTextures(const std::string& folder, int lod, TPaperTexturesLoaded& loaded, std::string& error) override
     {
@@ -380,7 +381,7 @@ public:
     {
         FHost.UpdateAllCache();
         FHost.ResetIdle();
-        FHost.CanvasWidget()->update();
+        FHost.CanvasWidget()->RequestFrame();
     }
     int MaxTextureSide() override
     {
@@ -857,7 +858,7 @@ void TToolWindowsController::CreatePaperGrid()
         if (id != TSettingId::sSpdBtn_Show_Paper_Grid || FPaperGrid.Shown == m.Checked(id)) return;
         FPaperGrid.Shown = m.Checked(id);
         FHost.ResetIdle();  // the next frame shows it
-        FHost.CanvasWidget()->update();
+        FHost.CanvasWidget()->RequestFrame();
     }));
     auto& hooks = FHost.Frames().RenderHooks;
     hooks.insert(hooks.begin(), [this] { FPaperGrid.Render(FHost.Camera()); });
@@ -1017,7 +1018,7 @@ void TToolWindowsController::EffectContentChanged()
 {
     FHost.UpdateAllCache();
     FHost.ResetIdle();
-    if (FHost.CanvasWidget()) FHost.CanvasWidget()->update();
+    if (FHost.CanvasWidget()) FHost.CanvasWidget()->RequestFrame();
 }
 
 void TToolWindowsController::RestoreLateToolWindow(TFormDockable& window)

@@ -21,6 +21,8 @@ class QOpenGLWidget;
 
 namespace quillora {
 
+class TGLSceneViewer;
+
 class IBatchHost;
 class TActionRegistry;
 class TBitmap32;
@@ -66,7 +68,7 @@ public:
     // The painting; null until it exists and after shutdown.
     virtual TPaintingSession* Session() const = 0;
     // The canvas: GL work of the panels makes it current, their changes repaint it.
-    virtual QOpenGLWidget* CanvasWidget() const = 0;
+    virtual TGLSceneViewer* CanvasWidget() const = 0;
     virtual const TCanvasCamera& Camera() const = 0;
     // The commands the panels run, and the rows the windows' toggles bind.
     virtual TMainCommands& Commands() = 0;

@@ -68,7 +68,7 @@ bool TWindowBatchHost::PlayRecording(const std::function<bool()>& aborted, std::
         error = e.what();
     }
     FForm.PopPauseGPU();
-    FForm.Canvas()->update();
+    FForm.Canvas()->RequestFrame();
     return ok;
 }
 

@@ -2,6 +2,7 @@
 // fit, the re-layout after size changes, full screen, the title bar, the DPI scale, the brand
 // name's place and the test whether the paper is still in view.
 #include "mainwindow/WindowLayoutController.h"
+#include "mainwindow/SceneViewer.h"
 
 #include "engine/session/PaintingSession.h"
 #include "foundation/Console.h"
@@ -154,7 +155,7 @@ void TWindowLayoutController::SetBrandVisible(bool on)
 {
     FBrandVisible = on;
     FHost.HUD().UpdateBrandSprite();
-    if (QOpenGLWidget* canvas = FHost.CanvasWidget()) canvas->update();
+    if (TGLSceneViewer* canvas = FHost.CanvasWidget()) canvas->RequestFrame();
 }
 
 // ---------------------------------------------------------------- display settings

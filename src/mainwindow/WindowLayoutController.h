@@ -19,6 +19,8 @@ class QScreen;
 
 namespace quillora {
 
+class TGLSceneViewer;
+
 class TActionRegistry;
 class TCanvasCamera;
 class TConfigStore;
@@ -33,7 +35,7 @@ public:
     // The window laid out; its dock layout holds the tool windows.
     virtual QMainWindow& LaidOutWindow() = 0;
     virtual TSCFormChrome* Chrome() const = 0;
-    virtual QOpenGLWidget* CanvasWidget() const = 0;
+    virtual TGLSceneViewer* CanvasWidget() const = 0;
     // The painting; null until it exists and after shutdown.
     virtual TPaintingSession* Session() const = 0;
     virtual const TCanvasCamera& Camera() const = 0;

@@ -4,6 +4,7 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 
 #include "mainwindow/WindowValuesController.h"
+#include "mainwindow/SceneViewer.h"
 
 #include "engine/session/PaintingSession.h"
 #include "engine/sim/ModPaintSim.h"
@@ -81,7 +82,7 @@ void TWindowValuesController::ApplyRestored()
         camera.SetSceneScale(v.SceneScale);
         camera.SetCenter({std::clamp(v.CenterX, -half.x, half.x), std::clamp(v.CenterY, -half.y, half.y)});
         camera.SetAngleDeg(v.TurnAngle);
-        FHost.CanvasWidget()->update();
+        FHost.CanvasWidget()->RequestFrame();
     }
     if (v.Fullscreen) FHost.Layout().SetFullScreen(true);
 }

@@ -18,6 +18,8 @@ class QOpenGLWidget;
 
 namespace quillora {
 
+class TGLSceneViewer;
+
 class TCanvasViewController;
 class TConfigStore;
 class TDisplaySettingsController;
@@ -34,7 +36,7 @@ public:
     // The window: its size, its dock layout, the inspector's menu item.
     virtual QMainWindow& LaidOutWindow() = 0;
     // The canvas: its size is the client area's.
-    virtual QOpenGLWidget* CanvasWidget() const = 0;
+    virtual TGLSceneViewer* CanvasWidget() const = 0;
     // The painting; null until it exists and after shutdown.
     virtual TPaintingSession* Session() const = 0;
     // The view's reset level and camera.

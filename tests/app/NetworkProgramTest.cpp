@@ -21,6 +21,8 @@
 #include "foundation/Language.h"
 #include "foundation/ui/DialogProgress.h"
 #include "mainwindow/ConfigStores.h"
+#include "engine/session/PaintingSession.h"
+#include "params/EngineSettings.h"
 #include "settings/FormSettings.h"
 
 #include <QApplication>
@@ -213,7 +215,12 @@ TEST_F(NetworkProgram, CheckForUpdateAnnouncesANewerBuildAndOpensOnlyItsHttpsPag
     canvas.show();
     ASSERT_TRUE(WaitUntil([&] { return canvas.Frames() > 5; }, 5000));
     // The rates just before, with the window awake as any command leaves it (the check's command
-    // too): its own frames share the GUI thread with the test's canvas.
+    // too): its own frames share the GUI thread with the test's canvas. Power saving is off while
+    // they are measured: a window resting on its dry paper in the middle of the check's seconds
+    // would paint fewer frames whatever the check did.
+    TEngineSettings& engine = Window().Session()->Engine();
+    const bool powerSaving = engine.UserOptionPowerSavingMode();
+    engine.SetUserOptionPowerSavingMode(false);
     Window().ResetIdle();
     const double before = canvas.RateWhile(1200);
     const double mainBefore = canvas.LastMainRate;
@@ -221,6 +228,7 @@ TEST_F(NetworkProgram, CheckForUpdateAnnouncesANewerBuildAndOpensOnlyItsHttpsPag
     ASSERT_TRUE(ChooseMenuItem("Help", "Action_Check_Update"));
     const double during = canvas.RateWhile(10000, [&] { return !checks.empty(); });
     const double mainDuring = canvas.LastMainRate;
+    engine.SetUserOptionPowerSavingMode(powerSaving);
     ASSERT_FALSE(checks.empty());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Both canvases kept painting while the check waited on the network: the test's at 20 frames

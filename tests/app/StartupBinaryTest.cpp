@@ -6,6 +6,8 @@
 #include "foundation/TestTempDir.h"
 #include "platform/ui/ChildProcess.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -256,11 +258,30 @@ TEST_F(StartupBinary, TheWindowPaintsAndClosesFromItsCaptionButton)
     ASSERT_EQ(std::sscanf(Shell("xdotool getwindowgeometry --shell " + id + " | tr '\\n' ' '").c_str(),
                           "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h), 4);
     const int cx = x + w / 2, cy = y + h / 2;
+    // The screen over the middle of the stroke's path, as the window system shows it, the pointer
+    // (and the brush with it) away from there.
+    const std::string shot = Dir.Path() + "/screen.png";
+    const auto screenOverPath = [&] {
+        Shell("xdotool mousemove " + std::to_string(cx) + " " + std::to_string(cy + 120));
+        std::this_thread::sleep_for(300ms);
+        Shell("import -window root -crop 200x24+" + std::to_string(cx - 100) + "+" + std::to_string(cy - 12) + " " + shot);
+        return QImage(QString::fromStdString(shot)).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage before = screenOverPath();
+    ASSERT_EQ(before.size(), QSize(200, 24));
     std::string stroke = "xdotool mousemove " + std::to_string(cx - 150) + " " + std::to_string(cy) + " mousedown 1";
     for (int k = 1; k <= 30; ++k)
         stroke += " sleep 0.03 mousemove " + std::to_string(cx - 150 + k * 10) + " " + std::to_string(cy);
     Shell(stroke + " mouseup 1");
-    std::this_thread::sleep_for(500ms);
+    // The pointer's stroke went through to the canvas, and the screen shows its paint.
+    int painted = 0;
+    for (const auto until = std::chrono::steady_clock::now() + 60s; painted < 1000 && std::chrono::steady_clock::now() < until;) {
+        const QImage after = screenOverPath();
+        painted = 0;
+        for (int py = 0; py < after.height() && after.size() == before.size(); ++py)
+            for (int px = 0; px < after.width(); ++px) painted += qGray(after.pixel(px, py)) < qGray(before.pixel(px, py)) - 30 ? 1 : 0;
+    }
+    EXPECT_GE(painted, 1000) << "of the screen's 4800 pixels over the stroke's middle, darkened";
 
     Shell("xdotool mousemove " + std::to_string(x + w - 23) + " " + std::to_string(y + 15) + " click 1");
     TLines seen;

@@ -5,7 +5,9 @@
 
 #include "UiTestSupport.h"
 #include "engine/session/PaintingSession.h"
+#include "mainwindow/CanvasPresenter.h"
 #include "mainwindow/FrameLoopController.h"
+#include "mainwindow/ScreenHint.h"
 #include "foundation/ui/ModalAnswerer.h"
 #include "foundation/ui/SCFormBase.h"
 #include "params/EngineSettings.h"
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -179,6 +182,68 @@ TEST_F(FormMainTest, AMouseStrokeDarkensTheCanvasAlongItsPath)
     EXPECT_GE(darkened, 6) << "of 7 points along the path";
     EXPECT_NEAR(Luminance(after, away * dpr), Luminance(before, away * dpr), 2);
     EXPECT_TRUE(Form->Commands().NeedPromptSave());
+}
+
+// The screen over the canvas, as the window system shows it (what lies over the canvas included).
+QImage ScreenOver(const QWidget& canvas)
+{
+    const QPoint at = canvas.mapToGlobal(QPoint(0, 0));
+    return canvas.screen()->grabWindow(0, at.x(), at.y(), canvas.width(), canvas.height()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int PixelsApart(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size()) return a.width() * a.height();
+    int apart = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) apart += (a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff) ? 1 : 0;
+    return apart;
+}
+
+// A stroke's frames go on screen through the canvas's own window, without the main window being
+// composed for them; the screen shows the canvas's picture, and while a hint of the canvas shows
+// over it the main window shows both, until the hint hides.
+TEST_F(FormMainTest, AStrokesFramesReachTheScreenWithoutComposingTheWindow)
+{
+    Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_TuftMesh_Visible, false);
+    Form->Session()->Settings().SetChecked(TSettingId::sCheckBox_Display_Handle, false);
+    TGLSceneViewer* canvas = Form->Canvas();
+    ASSERT_TRUE(RunFrames(3));
+    // The main window's compositions: its caption's frame rate, once a second, makes one.
+    int composed = 0, captions = 0;
+    QObject::connect(canvas, &QOpenGLWidget::frameSwapped, canvas, [&] { ++composed; });
+    QObject::connect(Form.get(), &QWidget::windowTitleChanged, canvas, [&] { ++captions; });
+    const long long presented = canvas->Presenter().Presented();
+    const int frames = Form->CadencerCount();
+    ASSERT_NO_FATAL_FAILURE(test::MouseStrokeOnCanvas(*Form, {-2.0f, 0.5f}, {2.0f, -0.5f}, 20000));
+    ASSERT_TRUE(RunFrames(5));
+    const long long shown = canvas->Presenter().Presented() - presented;
+    EXPECT_GE(shown, (Form->CadencerCount() - frames) / 2);
+    EXPECT_LE(composed, captions + 1) << "the main window was composed for the canvas's frames: " << composed
+                                      << " times, " << shown << " frames presented";
+    EXPECT_TRUE(canvas->Presenter().Shown());
+    EXPECT_EQ(canvas->Presenter().Geometry(), QRect(canvas->mapTo(Form.get(), QPoint(0, 0)), canvas->size()));
+
+    // Held still, the screen shows the picture the canvas drew, stroke and all.
+    Form->PushPauseGPU();
+    Settle();
+    const QImage picture = canvas->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    QImage screen;
+    ASSERT_TRUE(WaitUntil([&] { return PixelsApart(screen = ScreenOver(*canvas), picture) == 0; }, 5000))
+        << PixelsApart(screen, picture) << " pixels of the screen differ from the canvas's picture";
+
+    // A hint over the canvas: the main window shows it (and the canvas under it) while it shows.
+    TScreenHint& hint = Form->Aids().ScreenHint();
+    hint.DisplayHint("A hint over the canvas", false);
+    Settle();
+    EXPECT_FALSE(canvas->Presenter().Shown());
+    ASSERT_TRUE(WaitUntil([&] { return PixelsApart(ScreenOver(*canvas), picture) > 200; }, 5000)) << "the hint does not show";
+    hint.HideHint();
+    Settle();
+    ASSERT_TRUE(WaitUntil([&] { return PixelsApart(screen = ScreenOver(*canvas), picture) == 0; }, 5000))
+        << "the hint stayed: " << PixelsApart(screen, picture) << " pixels differ";
+    EXPECT_TRUE(canvas->Presenter().Shown());
+    Form->PopPauseGPU();
 }
 
 // The same mouse gesture on frames that take one pointer sample each and on frames six times
