@@ -52,26 +52,6 @@ void BlitTextureColor(GLuint reader, GLuint texture, GLuint to, int w, int h)
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
 }
 
-void TGLStreamMark::Place()
-{
-    Reset();
-    FSync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glFlush();  // another context waits on it: it must reach the GPU
-}
-
-void TGLStreamMark::WaitHere()
-{
-    if (!FSync) return;
-    glWaitSync(FSync, 0, GL_TIMEOUT_IGNORED);
-    Reset();
-}
-
-void TGLStreamMark::Reset()
-{
-    if (FSync) glDeleteSync(FSync);
-    FSync = nullptr;
-}
-
 void ReadFramebufferBGR(GLuint fbo, int x, int y, int w, int h, int rowLengthPx, std::uint8_t* dst)
 {
     GLint readBinding = 0;

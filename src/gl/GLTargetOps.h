@@ -36,24 +36,6 @@ GLuint FramebufferColorTexture(GLuint fbo);
 // texture of another context of the share group may be copied so). Leaves the scissor test off.
 void BlitTextureColor(GLuint reader, GLuint texture, GLuint to, int w, int h);
 
-// A point in one context's command stream that another context of its share group can make its
-// own later commands wait for, the processor going on meanwhile. Placing it flushes the stream.
-// Dies with a context of the share group current.
-class TGLStreamMark {
-public:
-    TGLStreamMark() = default;
-    TGLStreamMark(const TGLStreamMark&) = delete;
-    TGLStreamMark& operator=(const TGLStreamMark&) = delete;
-    ~TGLStreamMark() { Reset(); }
-    void Place();
-    // The current context's commands from now on wait for the mark, which is spent then.
-    void WaitHere();
-    void Reset();
-
-private:
-    GLsync FSync = nullptr;
-};
-
 // Reads w x h pixels from (x, y) of fbo as 3-byte BGR rows, rows padded to 4 bytes and
 // rowLengthPx pixels apart, into dst. The read binding bound before is put back.
 void ReadFramebufferBGR(GLuint fbo, int x, int y, int w, int h, int rowLengthPx, std::uint8_t* dst);

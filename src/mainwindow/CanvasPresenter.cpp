@@ -1,5 +1,6 @@
 #include "gl/GLContext.h"  // epoxy before any Qt OpenGL header
 #include "mainwindow/CanvasPresenter.h"
+#include "gl/GLFence.h"
 #include "gl/GLTargetOps.h"
 
 #include <QOffscreenSurface>
@@ -77,7 +78,7 @@ bool TCanvasPresenter::Present()
     BindFramebuffer(FCanvas.defaultFramebufferObject());
     if (texture == 0 || w <= 0 || h <= 0) return false;
     // The copy waits for the frame, and the canvas's next frame for the copy.
-    TGLStreamMark drawn, copied;
+    TGLFence drawn, copied;
     drawn.Place();
     if (!FContext->makeCurrent(FWindow)) {
         FCanvas.makeCurrent();

@@ -22,6 +22,7 @@
 // read back through a pixel-buffer object behind a fence.
 
 #include "foundation/MyRect.h"
+#include "gl/GLFence.h"
 #include "gl/GLName.h"
 #include "gl/GLSLShader.h"
 #include "gl/GLTexture.h"
@@ -100,25 +101,6 @@ private:
     };
     std::optional<TPending> FPending;
     int FNextProbe = 1;
-};
-
-// The GLsync of a fence, deleted with its owner.
-class TGLFence {
-public:
-    TGLFence() = default;
-    TGLFence(const TGLFence&) = delete;
-    TGLFence& operator=(const TGLFence&) = delete;
-    ~TGLFence() { Reset(); }
-    void Place();
-    // True once the GPU has passed the fence (never waits).
-    bool Passed();
-    // Blocks until the GPU has passed the fence (flushes first); false when none is placed.
-    bool Wait();
-    bool Placed() const { return FSync != nullptr; }
-    void Reset();
-
-private:
-    GLsync FSync = nullptr;
 };
 
 // Renders the activity flags of the tiles under a box and reads them back without waiting.
