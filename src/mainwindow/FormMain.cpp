@@ -178,7 +178,9 @@ void TGLSceneViewer::paintGL()
 
 bool TGLSceneViewer::DirectPresentation() const
 {
-    if (!FDirect || !FPresenter->Available()) return false;
+    // Until the first picture the main window's composition shows the canvas: the window over
+    // it and its context are made after the first frame, not before it.
+    if (!FDirect || !FPresenter->Available() || !FPictureShown) return false;
     for (const QObject* child : children())
         if (child->isWidgetType() && static_cast<const QWidget*>(child)->isVisible()) return false;
     return true;
