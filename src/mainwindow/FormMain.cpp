@@ -180,16 +180,10 @@ bool TGLSceneViewer::DirectPresentation() const
 {
     // Until the first picture the main window's composition shows the canvas: the window over
     // it and its context are made after the first frame, not before it.
-    if (!FDirect || !FPresenter->Available() || !FPictureShown) return false;
+    if (!FPresenter->Available() || !FPictureShown) return false;
     for (const QObject* child : children())
         if (child->isWidgetType() && static_cast<const QWidget*>(child)->isVisible()) return false;
     return true;
-}
-
-void TGLSceneViewer::SetDirectPresentation(bool on)
-{
-    FDirect = on;
-    RequestFrame();
 }
 
 void TGLSceneViewer::RequestFrame()

@@ -65,8 +65,6 @@ public:
     void RequestFrame();
     // After each frame put on screen through the window over the canvas.
     std::function<void()> OnPresented;
-    void SetDirectPresentation(bool on);
-    bool DirectPresentation() const;
     const TCanvasPresenter& Presenter() const { return *FPresenter; }
     // ---- frozen buffer
     // While frozen the last picture stays on screen and OnPaint is not called: the painting may
@@ -92,9 +90,10 @@ protected:
 
 private:
     void DispatchTouch(QTouchEvent* e);
+    // Whether frames go on screen through the window over the canvas.
+    bool DirectPresentation() const;
     void DrawFrame();
     std::unique_ptr<TCanvasPresenter> FPresenter;
-    bool FDirect = true;
     bool FFrameAsked = false;
     bool FPresentedLast = false;  // the last paint went on screen through the window over the canvas
     bool PaintFrozen();
