@@ -162,12 +162,18 @@ TEST_F(FormMainTest, AMouseStrokeDarkensTheCanvasAlongItsPath)
     const QPointF a = Form->GetCursorPosFromScenePos({-2.5f, -1.0f}), b = Form->GetCursorPosFromScenePos({2.5f, -1.6f});
     const QPointF away(a.x() + (b.x() - a.x()) / 2, (a.y() + b.y()) / 2 + 80 / dpr);
 
+    // The hand's pace is the hand's: a move every 25 ms (a second across), at least a frame
+    // apart. Moves sent as fast as the frames come would make a faster window's stroke a faster,
+    // drier brush.
     QTest::mousePress(canvas, Qt::LeftButton, {}, a.toPoint());
+    QElapsedTimer hand;
+    hand.start();
     for (int i = 0; i <= 40; ++i) {
         const QPointF p = a + (b - a) * (i / 40.0);
         QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(canvas, &move);
-        RunFrames(1);  // a frame between pointer moves, as a user's hand gives
+        RunFrames(1);
+        while (hand.elapsed() < 25 * (i + 1)) QTest::qWait(1);
     }
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, b.toPoint());
     ASSERT_TRUE(RunFrames(10));  // the stroke's end reaches the picture
