@@ -180,19 +180,21 @@ bool TGLSceneViewer::DirectPresentation() const
 {
     // Until the first picture the main window's composition shows the canvas: the window over
     // it and its context are made after the first frame, not before it.
-    if (!FPresenter->Available() || !FPictureShown) return false;
+    if (!FPresenter->Available() || !FPictureShown || !isValid() || !isVisible()) return false;
     for (const QObject* child : children())
         if (child->isWidgetType() && static_cast<const QWidget*>(child)->isVisible()) return false;
     return true;
 }
 
+void TGLSceneViewer::ShowComposed()
+{
+    FPresenter->Hide();
+    update();
+}
+
 void TGLSceneViewer::RequestFrame()
 {
-    if (!DirectPresentation() || !isValid() || !isVisible()) {
-        FPresenter->Hide();
-        update();
-        return;
-    }
+    if (!DirectPresentation()) return ShowComposed();
     if (FFrameAsked) return;
     FFrameAsked = true;
     QMetaObject::invokeMethod(this, [this] { DrawFrame(); }, Qt::QueuedConnection);
@@ -201,21 +203,14 @@ void TGLSceneViewer::RequestFrame()
 void TGLSceneViewer::DrawFrame()
 {
     FFrameAsked = false;
-    if (!DirectPresentation() || !isValid() || !isVisible()) {
-        FPresenter->Hide();
-        update();
-        return;
-    }
+    if (!DirectPresentation()) return ShowComposed();
     makeCurrent();
     const qreal dpr = devicePixelRatioF();
     SetViewportSize(int(std::lround(width() * dpr)), int(std::lround(height() * dpr)));
     paintGL();
     // Not shown, and no exposure of the window over the canvas to come: the main window's
     // composition shows this frame.
-    if (!FPresentedLast && !FPresenter->Waiting()) {
-        FPresenter->Hide();
-        update();
-    }
+    if (!FPresentedLast && !FPresenter->Waiting()) ShowComposed();
 }
 
 bool TGLSceneViewer::eventFilter(QObject* watched, QEvent* e)

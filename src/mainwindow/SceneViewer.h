@@ -59,9 +59,9 @@ public:
     QImage CreateSnapShotBitmap() { return grabFramebuffer(); }
     // ---- presentation
     // Asks for a frame, drawn from the event loop (asks made meanwhile make one frame). The
-    // frame goes on screen through the window laid over the canvas; while a widget of the
-    // canvas's own shows over it (a hint), or with that window off, through the main window's
-    // composition as update() does.
+    // frame goes on screen through the window laid over the canvas; before the first picture,
+    // while a widget of the canvas's own shows over it (a hint), or where that window cannot be
+    // had, through the main window's composition as update() does.
     void RequestFrame();
     // After each frame put on screen through the window over the canvas.
     std::function<void()> OnPresented;
@@ -92,6 +92,8 @@ private:
     void DispatchTouch(QTouchEvent* e);
     // Whether frames go on screen through the window over the canvas.
     bool DirectPresentation() const;
+    // The frame goes through the main window's composition: the window over the canvas away.
+    void ShowComposed();
     void DrawFrame();
     std::unique_ptr<TCanvasPresenter> FPresenter;
     bool FFrameAsked = false;
